@@ -1,0 +1,48 @@
+// The source module's on-disk layout: the 31-sample MOD format. All multi-byte numbers are
+// big-endian. Offsets are from the start of the file unless they are named "In..." (relative to
+// the start of one sample header).
+#pragma once
+
+#include <cstddef>
+
+namespace ModLayout {
+
+inline constexpr std::size_t TitleOffset = 0;
+inline constexpr std::size_t TitleSize = 20;
+
+inline constexpr std::size_t SampleHeadersOffset = 20;
+inline constexpr std::size_t SampleHeaderSize = 30;
+inline constexpr std::size_t SampleCount = 31;
+
+inline constexpr std::size_t NameInHeader = 0;
+inline constexpr std::size_t NameSize = 22;
+inline constexpr std::size_t LengthInHeader = 22;      // 2 bytes, in 2-byte words
+inline constexpr std::size_t FinetuneInHeader = 24;    // 1 byte, not used
+inline constexpr std::size_t VolumeInHeader = 25;      // 1 byte
+inline constexpr std::size_t LoopStartInHeader = 26;   // 2 bytes, in words
+inline constexpr std::size_t LoopLengthInHeader = 28;  // 2 bytes, in words; 1 means no loop
+
+inline constexpr std::size_t SongLengthOffset = 950;
+inline constexpr std::size_t UnusedByteOffset = 951;  // read by nothing
+inline constexpr std::size_t OrdersOffset = 952;
+inline constexpr std::size_t OrderCount = 128;
+
+inline constexpr std::size_t SignatureOffset = 1080;
+inline constexpr std::size_t SignatureSize = 4;
+
+inline constexpr std::size_t HeaderSize = 1084;
+inline constexpr std::size_t PatternsOffset = HeaderSize;
+
+inline constexpr std::size_t RowsPerPattern = 64;
+inline constexpr std::size_t CellSize = 4;
+inline constexpr std::size_t BytesPerWord = 2;
+
+static_assert(SampleHeadersOffset + SampleCount * SampleHeaderSize == SongLengthOffset);
+static_assert(OrdersOffset + OrderCount == SignatureOffset);
+static_assert(SignatureOffset + SignatureSize == HeaderSize);
+
+constexpr std::size_t PatternSize(std::size_t channels) {
+    return RowsPerPattern * channels * CellSize;
+}
+
+}  // namespace ModLayout

@@ -1,0 +1,24 @@
+// The converter's run: from the command line's arguments to the target file and the exit code.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "converter/console.h"
+
+enum class ExitCode : int {
+    Converted = 0,
+    Usage = 1,
+    FileNotFound = 2,
+    UnknownType = 3,
+    NotRepresentable = 4,
+    CannotWrite = 5,
+    OutOfMemory = 6,
+};
+
+inline constexpr std::string_view Banner = "VELDRAN v0.22, MOD to KVL module converter";
+inline constexpr std::string_view UsageLine = "Usage: VELDRAN <modname[.MOD]> [<kvlname[.KVL]>]";
+
+// Runs one conversion. `arguments` excludes the program name. Everything it says goes to
+// `console`, one line per message.
+ExitCode RunConverter(std::span<const std::string_view> arguments, const Console& console);

@@ -1,0 +1,30 @@
+# Sourced by the scripts: makes sure the Debian packages a step needs are installed.
+#   need_packages PACKAGE...
+# As root, installs the missing ones with apt-get; otherwise prints the apt-get line and stops.
+
+package_installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
+need_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        package_installed "$package" || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "These Debian packages are needed: ${missing[*]}" >&2
+        echo "Install them with:  sudo apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "Installing ${missing[*]}" >&2
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq >&2
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+# What every build of the converter needs.
+BUILD_PACKAGES=(cmake make g++ libc6-dev)
+
+build_jobs() { nproc 2>/dev/null || echo 2; }

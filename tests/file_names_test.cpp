@@ -1,0 +1,75 @@
+// How the command line's names become the source and target file names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/file_names.h"
+#include "tests/support/mod_builder.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+struct NameCase {
+    std::string Source;
+    std::string Target;  // empty: not given
+    std::string ExpectedSource;
+    std::string ExpectedTarget;
+};
+
+const std::vector<NameCase> NameCases = {
+    {"SONG", "", "SONG.MOD", "SONG.KVL"},
+    {"SONG.NST", "", "SONG.NST", "SONG.KVL"},
+    {"A.B.C", "", "A.B.C", "A.B.KVL"},
+    {"SONG", "OUT", "SONG.MOD", "OUT.KVL"},
+    {"SONG", "OUT.X", "SONG.MOD", "OUT.X"},
+    {"song", "", "song.MOD", "song.KVL"},  // the rest keeps its case
+    // Only the last path component counts, after "/" or "\".
+    {"../music/song", "", "../music/song.MOD", "../music/song.KVL"},
+    {"..\\SONG", "", "..\\SONG.MOD", "..\\SONG.KVL"},
+    {"sub.d/SONG", "", "sub.d/SONG.MOD", "sub.d/SONG.KVL"},
+    {"sub.d/SONG.X.Y", "", "sub.d/SONG.X.Y", "sub.d/SONG.X.KVL"},
+    {"SONG", "out.d/NAME", "SONG.MOD", "out.d/NAME.KVL"},
+    {"SONG", "out.d\\NAME", "SONG.MOD", "out.d\\NAME.KVL"},
+};
+
+TEST(DeriveNames, FollowsTheExtensionRulesOnTheLastPathComponent) {
+    for (const auto& c : NameCases) {
+        const FileNames names = DeriveNames(c.Source, c.Target);
+        EXPECT_EQ(names.Source, c.ExpectedSource) << c.Source << " " << c.Target;
+        EXPECT_EQ(names.Target, c.ExpectedTarget) << c.Source << " " << c.Target;
+    }
+}
+
+TEST(DeriveNames, TakesNamesOfAnyLength) {
+    const std::string base(400, 'n');
+    const FileNames names = DeriveNames(base, "");
+    EXPECT_EQ(names.Source, base + ".MOD");
+    EXPECT_EQ(names.Target, base + ".KVL");
+}
+
+}  // namespace
+
+namespace {
+
+// The same rules, seen from outside: the run opens the source under the derived name.
+TEST(DeriveNames, TheRunOpensTheSourceUnderTheDerivedName) {
+    for (const auto& c : NameCases) {
+        TempDir dir;
+        const auto work = dir / "work";
+        std::filesystem::create_directories(work / "sub.d");
+        std::filesystem::create_directories(work / "out.d");
+        std::filesystem::create_directories(dir / "music");
+        WriteFile(work / c.ExpectedSource, ModBuilder(4).Build());
+
+        std::vector<std::string> arguments = {c.Source};
+        if (!c.Target.empty()) {
+            arguments.push_back(c.Target);
+        }
+        const RunOutput run = RunIn(work, arguments);
+        EXPECT_EQ(run.Code, ExitCode::Converted) << c.Source << " " << c.Target << "\n"
+                                                 << run.Console;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The signature test at byte 1080.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <array>
+#include <string>
+
+#include "converter/source_layout.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+struct SignatureCase {
+    std::string Bytes;
+    SourceLayout Expected;
+    std::uint16_t Channels;
+};
+
+TEST(ClassifySignature, KnowsFourSignaturesExactlyAndCaseSensitively) {
+    const std::array<SignatureCase, 12> cases = {{
+        {"M.K.", SourceLayout::FourChannel, 4},
+        {"FLT4", SourceLayout::FourChannel, 4},
+        {"6CHN", SourceLayout::SixChannel, 6},
+        {"8CHN", SourceLayout::EightChannel, 8},
+        {"m.k.", SourceLayout::Unrecognised, 0},
+        {"flt4", SourceLayout::Unrecognised, 0},
+        {"6chn", SourceLayout::Unrecognised, 0},
+        {"8chn", SourceLayout::Unrecognised, 0},
+        {"M!K!", SourceLayout::Unrecognised, 0},
+        {"FLT8", SourceLayout::Unrecognised, 0},
+        {"4CHN", SourceLayout::Unrecognised, 0},
+        {std::string(4, '\0'), SourceLayout::Unrecognised, 0},
+    }};
+    for (const auto& c : cases) {
+        std::array<std::uint8_t, 4> bytes;
+        std::copy(c.Bytes.begin(), c.Bytes.end(), bytes.begin());
+        EXPECT_EQ(ClassifySignature(bytes), c.Expected) << c.Bytes;
+        EXPECT_EQ(ChannelsOf(ClassifySignature(bytes)), c.Channels) << c.Bytes;
+    }
+}
+
+SourceLayout DetectIn(const std::filesystem::path& path) {
+    OpenFile file(::open(path.c_str(), O_RDONLY));
+    return DetectLayout(file);
+}
+
+TEST(DetectLayout, ReadsTheSignatureAtItsOffsetAndNeedsAllFourBytes) {
+    TempDir dir;
+    Bytes whole(1084, 0);
+    whole[1080] = 'M', whole[1081] = '.', whole[1082] = 'K', whole[1083] = '.';
+    WriteFile(dir / "whole", whole);
+    EXPECT_EQ(DetectIn(dir / "whole"), SourceLayout::FourChannel);
+
+    // A file cut after the first two signature bytes.
+    WriteFile(dir / "short", Bytes(whole.begin(), whole.begin() + 1082));
+    EXPECT_EQ(DetectIn(dir / "short"), SourceLayout::Unrecognised);
+
+    // The signature one byte too early is no signature.
+    Bytes early(1084, 0);
+    early[1079] = '8', early[1080] = 'C', early[1081] = 'H', early[1082] = 'N';
+    WriteFile(dir / "early", early);
+    EXPECT_EQ(DetectIn(dir / "early"), SourceLayout::Unrecognised);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "tests/support/mod_builder.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+constexpr std::size_t TitleSize = 20;
+constexpr std::size_t SampleHeaderStart = 20;
+constexpr std::size_t SampleHeaderSize = 30;
+constexpr std::size_t NameSize = 22;
+constexpr std::size_t SongLengthAt = 950;
+constexpr std::size_t UnusedAt = 951;
+constexpr std::size_t OrdersAt = 952;
+constexpr std::size_t SignatureAt = 1080;
+
+void PutBigWord(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t value) {
+    out[at] = static_cast<std::uint8_t>(value >> 8);
+    out[at + 1] = static_cast<std::uint8_t>(value);
+}
+
+void PutText(std::vector<std::uint8_t>& out, std::size_t at, const std::string& text,
+             std::size_t size) {
+    std::copy_n(text.begin(), std::min(text.size(), size), out.begin() + at);
+}
+
+std::string SignatureFor(std::size_t channels) {
+    switch (channels) {
+        case 4:
+            return "M.K.";
+        case 6:
+            return "6CHN";
+        case 8:
+            return "8CHN";
+        default:
+            throw std::invalid_argument("channel count must be 4, 6 or 8");
+    }
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 4> EncodeModCell(const ModCell& cell) {
+    return {
+        static_cast<std::uint8_t>((cell.Instrument & 0xF0) | (cell.Period >> 8 & 0x0F)),
+        static_cast<std::uint8_t>(cell.Period & 0xFF),
+        static_cast<std::uint8_t>((cell.Instrument & 0x0F) << 4 | (cell.Effect & 0x0F)),
+        cell.Parameter,
+    };
+}
+
+ModBuilder::ModBuilder(std::size_t channels)
+    : Signature(SignatureFor(channels)), Channels(channels) {
+    SetPatternCount(1);
+}
+
+void ModBuilder::SetPatternCount(std::size_t count) {
+    Patterns.resize(count * PatternBytes());
+}
+
+void ModBuilder::SetCell(std::size_t pattern, std::size_t row, std::size_t channel,
+                         const ModCell& cell) {
+    if (Patterns.size() < (pattern + 1) * PatternBytes()) {
+        SetPatternCount(pattern + 1);
+    }
+    const auto bytes = EncodeModCell(cell);
+    std::copy(bytes.begin(), bytes.end(),
+              Patterns.begin() + pattern * PatternBytes() + (row * Channels + channel) * 4);
+}
+
+void ModBuilder::SetOrders(const std::vector<std::uint8_t>& orders) {
+    SongLength = static_cast<std::uint8_t>(orders.size());
+    std::copy_n(orders.begin(), std::min(orders.size(), Orders.size()), Orders.begin());
+}
+
+ModSample& ModBuilder::SetSample(std::size_t index, std::string name,
+                                 std::vector<std::uint8_t> body) {
+    ModSample& sample = Samples.at(index);
+    sample.Name = std::move(name);
+    sample.LengthWords = static_cast<std::uint16_t>(body.size() / 2);
+    sample.Body = std::move(body);
+    return sample;
+}
+
+std::vector<std::uint8_t> ModBuilder::Build() const {
+    std::vector<std::uint8_t> out(HeaderBytes, 0);
+    PutText(out, 0, Title, TitleSize);
+    for (std::size_t i = 0; i < Samples.size(); ++i) {
+        const ModSample& sample = Samples[i];
+        const std::size_t at = SampleHeaderStart + i * SampleHeaderSize;
+        PutText(out, at, sample.Name, NameSize);
+        PutBigWord(out, at + 22, sample.LengthWords);
+        out[at + 24] = sample.Finetune;
+        out[at + 25] = sample.Volume;
+        PutBigWord(out, at + 26, sample.LoopStartWords);
+        PutBigWord(out, at + 28, sample.LoopLengthWords);
+    }
+    out[SongLengthAt] = SongLength;
+    out[UnusedAt] = UnusedByte;
+    std::copy(Orders.begin(), Orders.end(), out.begin() + OrdersAt);
+    PutText(out, SignatureAt, Signature, 4);
+    out.insert(out.end(), Patterns.begin(), Patterns.end());
+    for (const ModSample& sample : Samples) {
+        const std::size_t length = std::size_t{sample.LengthWords} * 2;
+        const std::size_t given = std::min(length, sample.Body.size());
+        out.insert(out.end(), sample.Body.begin(), sample.Body.begin() + given);
+        out.insert(out.end(), length - given, 0);
+    }
+    return out;
+}

@@ -1,0 +1,64 @@
+// Builds MOD module files byte by byte, for the tests' fixtures and the demo generator. It knows
+// the layout from its own constants, not from the converter's, so that a wrong offset in the
+// converter cannot hide behind the same wrong offset here.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ModSample {
+    std::string Name;  // at most 22 bytes are kept; shorter names are NUL-padded
+    std::uint16_t LengthWords = 0;
+    std::uint8_t Finetune = 0;
+    std::uint8_t Volume = 64;
+    std::uint16_t LoopStartWords = 0;
+    std::uint16_t LoopLengthWords = 1;  // 1 is "no loop"
+    // Signed sample bytes as stored; Build pads them with 0 or cuts them to LengthWords * 2.
+    std::vector<std::uint8_t> Body;
+};
+
+struct ModCell {
+    std::uint16_t Period = 0;  // 12 bits
+    std::uint8_t Instrument = 0;
+    std::uint8_t Effect = 0;  // 4 bits
+    std::uint8_t Parameter = 0;
+};
+
+// The four bytes of a source cell.
+std::array<std::uint8_t, 4> EncodeModCell(const ModCell& cell);
+
+struct ModBuilder {
+    static constexpr std::size_t HeaderBytes = 1084;
+    static constexpr std::size_t Rows = 64;
+
+    std::string Title;  // at most 20 bytes are kept
+    std::string Signature;
+    std::size_t Channels;
+    std::uint8_t SongLength = 1;
+    std::uint8_t UnusedByte = 127;
+    std::array<std::uint8_t, 128> Orders{};
+    std::array<ModSample, 31> Samples{};
+    // Raw source pattern bytes, written as they are after the header.
+    std::vector<std::uint8_t> Patterns;
+
+    // 4 channels get "M.K.", 6 "6CHN", 8 "8CHN"; the signature can be changed afterwards.
+    explicit ModBuilder(std::size_t channels = 4);
+
+    std::size_t PatternBytes() const { return Rows * Channels * 4; }
+    // Grows or cuts the pattern data to `count` patterns; new cells are all zero.
+    void SetPatternCount(std::size_t count);
+    // Sets one cell, growing the pattern data to hold its pattern.
+    void SetCell(std::size_t pattern, std::size_t row, std::size_t channel, const ModCell& cell);
+    // Sets the song length and the first order entries.
+    void SetOrders(const std::vector<std::uint8_t>& orders);
+    // Gives sample `index` (0-based) this body, with the length taken from it.
+    ModSample& SetSample(std::size_t index, std::string name, std::vector<std::uint8_t> body);
+
+    // Offset of the first sample body: just after the pattern data.
+    std::size_t BodiesOffset() const { return HeaderBytes + Patterns.size(); }
+
+    std::vector<std::uint8_t> Build() const;
+};

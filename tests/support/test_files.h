@@ -1,0 +1,41 @@
+// Files and runs for the tests: a temporary directory, whole-file reads and writes, and a run of
+// the converter with its console output captured.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "converter/run.h"
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh directory, removed with everything in it when the object goes.
+struct TempDir {
+    std::filesystem::path Path;
+
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+
+    std::filesystem::path operator/(const std::string& name) const { return Path / name; }
+};
+
+void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
+std::optional<Bytes> ReadFile(const std::filesystem::path& path);
+
+// The names of the regular files in a directory, sorted.
+std::vector<std::string> FilesIn(const std::filesystem::path& directory);
+
+struct RunOutput {
+    ExitCode Code;
+    std::string Console;             // everything printed, as it was printed
+    std::vector<std::string> Lines;  // the same, split into lines
+};
+
+// Runs the converter with `arguments` from inside `directory`, restoring the working
+// directory afterwards.
+RunOutput RunIn(const std::filesystem::path& directory, const std::vector<std::string>& arguments);

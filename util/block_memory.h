@@ -1,0 +1,31 @@
+// Block memory: the one way the converter obtains memory beyond its fixed tables.
+// Blocks come from the C allocator in units of 16 bytes; their content is not initialised.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+using BlockHandle = std::uint8_t*;
+
+inline constexpr std::uint64_t BlockUnit = 16;
+
+// The number of bytes a request of `size` bytes is given: `size` rounded up to whole units,
+// computed without overflow. 0 stays 0.
+constexpr std::uint64_t BlockBytesFor(std::uint32_t size) {
+    return (std::uint64_t{size} + (BlockUnit - 1)) / BlockUnit * BlockUnit;
+}
+
+// A new block of BlockBytesFor(size) bytes, or null when the system refuses. A size of 0
+// gives null without asking the system.
+BlockHandle AllocBlock(std::uint32_t size);
+
+// Gives the block back. Null is accepted and ignored. The caller clears its own handle.
+void FreeBlock(BlockHandle block);
+
+// Blocks obtained and not yet given back.
+std::size_t BlocksInUse();
+
+// Refuse every request whose rounded size is above `bytes`, as a system short of memory
+// would. Lets tests reach the out-of-memory paths; the default is no limit.
+void LimitBlockSize(std::uint64_t bytes);
+inline constexpr std::uint64_t NoBlockLimit = UINT64_MAX;
