@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 
 #include "converter/file_names.h"
 #include "converter/song_model.h"
 #include "converter/source_layout.h"
+#include "converter/source_reader.h"
+#include "converter/target_writer.h"
 #include "util/block_memory.h"
 #include "util/file_io.h"
 
@@ -16,6 +19,8 @@ namespace {
 constexpr std::string_view FileNotFound = "File not found.";
 constexpr std::string_view UnknownModuleType = "Unknown module type";
 constexpr std::string_view NotEnoughMemory = "Not enough memory.";
+constexpr std::string_view TruncatedWarning =
+    "Warning: source file is truncated, missing data filled with silence.";
 
 // The run's song. Its blocks are given back when the run ends, so that one process can run
 // many conversions.
@@ -47,6 +52,12 @@ ExitCode Fail(const Console& console, std::string_view message, ExitCode code) {
     return code;
 }
 
+std::string TooManyPatternsMessage(const LoadResult& loaded, std::uint16_t channels) {
+    return "Too many patterns: " + std::to_string(loaded.PatternsUsed) + " used, at most " +
+           std::to_string(loaded.PatternsFit) + " fit with " + std::to_string(channels) +
+           " channels.";
+}
+
 }  // namespace
 
 ExitCode RunConverter(std::span<const std::string_view> arguments, const Console& console) {
@@ -76,6 +87,25 @@ ExitCode RunConverter(std::span<const std::string_view> arguments, const Console
         return Fail(console, UnknownModuleType, ExitCode::UnknownType);
     }
 
-    // Reading and writing the module join the run here.
+    const std::uint16_t channels = ChannelsOf(layout);
+    const LoadResult loaded = LoadSource(model, source, channels);
+    switch (loaded.Status) {
+        case LoadStatus::TooManyPatterns:
+            return Fail(console, TooManyPatternsMessage(loaded, channels),
+                        ExitCode::NotRepresentable);
+        case LoadStatus::OutOfMemory:
+            return Fail(console, NotEnoughMemory, ExitCode::OutOfMemory);
+        case LoadStatus::Loaded:
+            break;
+    }
+    if (loaded.Truncated) {
+        PrintLine(console, TruncatedWarning);
+    }
+
+    const WriteOutcome written = WriteTarget(model, names.Target);
+    if (!written.Ok()) {
+        return Fail(console, "Cannot write " + names.Target + ": " + std::strerror(written.Error),
+                    ExitCode::CannotWrite);
+    }
     return ExitCode::Converted;
 }

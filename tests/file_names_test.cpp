@@ -52,8 +52,9 @@ TEST(DeriveNames, TakesNamesOfAnyLength) {
 
 namespace {
 
-// The same rules, seen from outside: the run opens the source under the derived name.
-TEST(DeriveNames, TheRunOpensTheSourceUnderTheDerivedName) {
+// The same rules, seen from outside: the run opens the source and writes the target under the
+// derived names.
+TEST(DeriveNames, TheRunUsesTheDerivedNames) {
     for (const auto& c : NameCases) {
         TempDir dir;
         const auto work = dir / "work";

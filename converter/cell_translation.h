@@ -1,0 +1,147 @@
+// Pattern cell translation: one 4-byte source cell into one KVL PackedCell. The period becomes
+// a note number from the period table, the instrument becomes zero-based, set volume moves into
+// the volume field and the other effects are renumbered or dropped.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "converter/song_model.h"
+
+// Periods of the 60 notes, strictly decreasing; note number = 12 x octave row + semitone.
+// Row 2 holds 321, 303, 286, 270 and 229 where other trackers' tables have 320, 302, 285, 269
+// and 226: that is the target's own table, kept as it is.
+inline constexpr std::array<std::uint16_t, 60> PeriodTable = {
+    1712, 1616, 1525, 1440, 1359, 1283, 1211, 1143, 1078, 1018, 961, 907,  //
+    856,  808,  763,  720,  679,  641,  605,  571,  539,  509,  480, 453,  //
+    428,  404,  381,  360,  340,  321,  303,  286,  270,  254,  240, 229,  //
+    214,  202,  191,  180,  170,  160,  151,  143,  135,  127,  120, 113,  //
+    107,  101,  95,   90,   85,   80,   76,   71,   67,   64,   60,  57,
+};
+
+inline constexpr std::uint8_t NoNote = 63;
+inline constexpr std::uint8_t NoInstrument = 127;
+inline constexpr std::uint8_t NoVolume = 127;
+inline constexpr std::uint8_t NoEffect = 15;
+inline constexpr std::uint8_t NoParameter = 255;
+inline constexpr std::uint8_t MaxVolume = 64;
+
+// Effect numbers of the source format.
+enum class SourceEffect : std::uint8_t {
+    Arpeggio = 0,
+    PortamentoUp = 1,
+    PortamentoDown = 2,
+    TonePortamento = 3,
+    Vibrato = 4,
+    TonePortamentoVolumeSlide = 5,
+    VibratoVolumeSlide = 6,
+    Tremolo = 7,
+    Panning = 8,  // no KVL form: dropped
+    SampleOffset = 9,
+    VolumeSlide = 10,
+    PositionJump = 11,
+    SetVolume = 12,  // moves into the volume field
+    PatternBreak = 13,
+    Extended = 14,  // no KVL form: dropped
+    SetSpeed = 15,
+};
+
+// Effect codes of the KVL format. Codes 5 and 12 are never produced.
+enum class EffectCode : std::uint8_t {
+    SetSpeed = 0,
+    Vibrato = 1,
+    PatternBreak = 2,
+    PortamentoDown = 3,
+    PortamentoUp = 4,
+    Arpeggio = 6,
+    TonePortamentoVolumeSlide = 7,
+    VibratoVolumeSlide = 8,
+    PositionJump = 9,
+    Tremolo = 10,
+    VolumeSlide = 11,
+    TonePortamento = 13,
+    SampleOffset = 14,
+    None = NoEffect,
+};
+
+// The fields of a PackedCell, each in its own byte.
+struct CellFields {
+    std::uint8_t Note = NoNote;
+    std::uint8_t Instrument = NoInstrument;
+    std::uint8_t Volume = NoVolume;
+    std::uint8_t Code = NoEffect;
+    std::uint8_t Parameter = NoParameter;
+
+    friend bool operator==(const CellFields&, const CellFields&) = default;
+};
+
+namespace CellBits {
+inline constexpr unsigned NoteShift = 0, NoteMask = 0x3F;
+inline constexpr unsigned InstrumentShift = 6, InstrumentMask = 0x7F;
+inline constexpr unsigned VolumeShift = 13, VolumeMask = 0x7F;
+inline constexpr unsigned CodeShift = 20, CodeMask = 0x0F;
+inline constexpr unsigned ParameterShift = 24, ParameterMask = 0xFF;
+}  // namespace CellBits
+
+constexpr PackedCell PackCell(const CellFields& fields) {
+    using namespace CellBits;
+    return (PackedCell{fields.Note} & NoteMask) << NoteShift |
+           (PackedCell{fields.Instrument} & InstrumentMask) << InstrumentShift |
+           (PackedCell{fields.Volume} & VolumeMask) << VolumeShift |
+           (PackedCell{fields.Code} & CodeMask) << CodeShift |
+           (PackedCell{fields.Parameter} & ParameterMask) << ParameterShift;
+}
+
+constexpr CellFields UnpackCell(PackedCell cell) {
+    using namespace CellBits;
+    return {
+        .Note = static_cast<std::uint8_t>(cell >> NoteShift & NoteMask),
+        .Instrument = static_cast<std::uint8_t>(cell >> InstrumentShift & InstrumentMask),
+        .Volume = static_cast<std::uint8_t>(cell >> VolumeShift & VolumeMask),
+        .Code = static_cast<std::uint8_t>(cell >> CodeShift & CodeMask),
+        .Parameter = static_cast<std::uint8_t>(cell >> ParameterShift & ParameterMask),
+    };
+}
+
+static_assert(PackCell(CellFields{}) == EmptyCell);
+
+// A source cell, taken from its big-endian 32-bit value.
+struct SourceCell {
+    std::uint16_t Period = 0;     // 0 to 4095; 0 is no note
+    std::uint8_t Instrument = 0;  // 0 to 255; 0 is none
+    std::uint8_t Effect = 0;      // 0 to 15
+    std::uint8_t Parameter = 0;
+};
+
+constexpr SourceCell SplitSourceCell(std::uint32_t value) {
+    return {
+        .Period = static_cast<std::uint16_t>(value >> 16 & 0x0FFF),
+        .Instrument = static_cast<std::uint8_t>((value >> 24 & 0xF0) | (value >> 12 & 0x0F)),
+        .Effect = static_cast<std::uint8_t>(value >> 8 & 0x0F),
+        .Parameter = static_cast<std::uint8_t>(value & 0xFF),
+    };
+}
+
+// The note of a period, by the table walk: the highest index whose period is still at least
+// the source period, so a period between two entries takes the lower pitch. 0 and periods above
+// the table's first entry give NoNote.
+constexpr std::uint8_t WalkPeriodTable(std::uint16_t period) {
+    std::uint8_t note = NoNote;
+    if (period != 0) {
+        for (std::size_t index = 0; index < PeriodTable.size(); ++index) {
+            if (PeriodTable[index] >= period) {
+                note = static_cast<std::uint8_t>(index);
+            }
+        }
+    }
+    return note;
+}
+
+// The same as WalkPeriodTable, by a table built once at compile time.
+std::uint8_t NoteForPeriod(std::uint16_t period);
+
+// The effect code, parameter and volume fields of a source effect and parameter.
+CellFields TranslateEffect(std::uint8_t effect, std::uint8_t parameter);
+
+// Pure: the PackedCell of the source cell with big-endian value `value`.
+PackedCell TranslateCell(std::uint32_t value);

@@ -1,0 +1,29 @@
+// The target writer: turns the loaded song model into a KVL module file. The file is written
+// under a temporary name beside the target and renamed over it only once it is complete, so a
+// failed write never leaves a damaged or half-written target behind.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "converter/kvl_layout.h"
+#include "converter/song_model.h"
+
+// 0, or the errno of what failed.
+struct WriteOutcome {
+    int Error = 0;
+
+    bool Ok() const { return Error == 0; }
+};
+
+// The header, order list and sample table, for `pattern_count` stored patterns.
+using TargetHeader = std::array<std::uint8_t, KvlLayout::HeaderSize>;
+void BuildTargetHeader(const SongModel& model, std::uint8_t pattern_count, TargetHeader& header);
+
+// Writes the whole KVL file to an open descriptor, with as few writes as the system allows.
+WriteOutcome WriteTargetTo(int fd, const SongModel& model);
+
+// Writes the KVL file of that name; an existing file is replaced only when the new one is
+// complete. On failure the temporary file is removed and an existing target is untouched.
+WriteOutcome WriteTarget(const SongModel& model, const std::string& target_name);

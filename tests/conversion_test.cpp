@@ -1,0 +1,83 @@
+// The run from source to target for the sources that need an answer of their own: truncated
+// files and songs with more patterns than a KVL module holds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/mod_builder.h"
+#include "tests/support/test_files.h"
+#include "util/block_memory.h"
+#include "util/byte_order.h"
+
+namespace {
+
+constexpr std::string_view TruncatedWarning =
+    "Warning: source file is truncated, missing data filled with silence.";
+
+std::size_t SizeByItsHeader(const Bytes& target) {
+    std::size_t size = 3197 + target[34] * GetLittleWord(&target[36]) * 256;
+    for (std::size_t slot = 0; slot < 63; ++slot) {
+        size += GetLittleLong(&target[299 + slot * 46 + 34]);
+    }
+    return size;
+}
+
+TEST(Conversion, ATruncatedSourceIsConvertedWithAWarning) {
+    ModBuilder module;
+    module.SetOrders({0, 1});
+    module.SetCell(0, 0, 0, {.Period = 428});
+    module.SetCell(1, 0, 0, {.Period = 428});
+    module.SetSample(0, "", Bytes(100, 0x10));
+    const Bytes whole = module.Build();
+    for (std::size_t length : {std::size_t{1084 + 1024 + 3}, whole.size() - 50, whole.size() - 1}) {
+        TempDir dir;
+        WriteFile(dir / "SONG.MOD", Bytes(whole.begin(), whole.begin() + length));
+        const RunOutput run = RunIn(dir.Path, {"SONG"});
+        EXPECT_EQ(run.Code, ExitCode::Converted) << length;
+        ASSERT_EQ(run.Lines.size(), 3u) << length;
+        EXPECT_EQ(run.Lines[2], TruncatedWarning);
+        const Bytes target = ReadFile(dir / "SONG.KVL").value_or(Bytes(3197, 0));
+        EXPECT_EQ(target.size(), SizeByItsHeader(target)) << length;
+        EXPECT_EQ(GetLittleLong(&target[299 + 34]), 100u) << "the declared length stays";
+        EXPECT_EQ(target.back(), 0x80) << "silence where the file ended";
+    }
+}
+
+TEST(Conversion, MorePatternsThanFitIsRefusedWithoutATarget) {
+    struct Case {
+        std::size_t Channels;
+        std::uint8_t Highest;
+        std::string Message;
+    };
+    const std::vector<Case> cases = {
+        {4, 64, "Too many patterns: 65 used, at most 64 fit with 4 channels."},
+        {6, 42, "Too many patterns: 43 used, at most 42 fit with 6 channels."},
+        {8, 37, "Too many patterns: 38 used, at most 32 fit with 8 channels."},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        ModBuilder module(c.Channels);
+        module.SetOrders({0, c.Highest});
+        module.SetPatternCount(std::size_t{c.Highest} + 1);
+        WriteFile(dir / "SONG.MOD", module.Build());
+        const RunOutput run = RunIn(dir.Path, {"SONG"});
+        EXPECT_EQ(run.Code, ExitCode::NotRepresentable);
+        EXPECT_EQ(run.Lines.back(), c.Message);
+        EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
+    }
+}
+
+TEST(Conversion, ASampleBodyThatCannotBeObtainedIsNotEnoughMemory) {
+    TempDir dir;
+    ModBuilder module;
+    module.SetSample(0, "", Bytes(131070, 0));
+    WriteFile(dir / "SONG.MOD", module.Build());
+    LimitBlockSize(65536);
+    const RunOutput run = RunIn(dir.Path, {"SONG"});
+    LimitBlockSize(NoBlockLimit);
+    EXPECT_EQ(run.Code, ExitCode::OutOfMemory);
+    EXPECT_EQ(run.Lines.back(), "Not enough memory.");
+    EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
+}
+
+}  // namespace
