@@ -34,7 +34,7 @@ TEST(ClassifySignature, KnowsFourSignaturesExactlyAndCaseSensitively) {
     }};
     for (const auto& c : cases) {
         std::array<std::uint8_t, 4> bytes;
-        std::copy(c.Bytes.begin(), c.Bytes.end(), bytes.begin());
+        std::copy_n(c.Bytes.data(), bytes.size(), bytes.begin());
         EXPECT_EQ(ClassifySignature(bytes), c.Expected) << c.Bytes;
         EXPECT_EQ(ChannelsOf(ClassifySignature(bytes)), c.Channels) << c.Bytes;
     }
