@@ -48,7 +48,7 @@ void TallyCells(LossTally& tally, std::span<const std::uint8_t> cells) {
     for (std::size_t at = 0; at + CellSize <= cells.size(); at += CellSize) {
         const SourceCell cell = SplitSourceCell(SwapLong(cells.data() + at));
         if (cell.Period > HighestPeriod) {
-            ++tally.LowPeriods;
+            ++tally.PeriodsAboveTable;
         }
         switch (static_cast<SourceEffect>(cell.Effect)) {
             case SourceEffect::Panning:
@@ -104,7 +104,7 @@ std::vector<std::string> ReportLines(const ConversionSummary& summary, const Los
     add(tally.LoudVolumes,
         "set volume above 64 (C41-CFF) limited: low 7 bits, at most 64 (C80 gives 0)",
         "set volumes above 64 (C41-CFF) limited: low 7 bits, at most 64 (C80 gives 0)");
-    add(tally.LowPeriods, "note with a period above 1712 (below the lowest note) lost",
+    add(tally.PeriodsAboveTable, "note with a period above 1712 (below the lowest note) lost",
         "notes with a period above 1712 (below the lowest note) lost");
     add(tally.Finetunes, "sample with a non-zero finetune: finetune ignored",
         "samples with a non-zero finetune: finetune ignored");

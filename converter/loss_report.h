@@ -19,10 +19,10 @@ struct LossTally {
     std::uint32_t Panning = 0;  // cells with effect 8: dropped
     // Cells with effect 14, dropped, by sub-command (the high nibble of the parameter).
     std::array<std::uint32_t, SubCommandCount> Extended{};
-    std::uint32_t BreakRows = 0;     // pattern breaks (effect 13) to a row other than 0
-    std::uint32_t LoudVolumes = 0;   // set volumes (effect 12) with a parameter above 64
-    std::uint32_t LowPeriods = 0;    // periods above the table's first entry: no note
-    std::uint32_t Finetunes = 0;     // samples with a body and a non-zero finetune
+    std::uint32_t BreakRows = 0;          // pattern breaks (effect 13) to a row other than 0
+    std::uint32_t LoudVolumes = 0;        // set volumes (effect 12) with a parameter above 64
+    std::uint32_t PeriodsAboveTable = 0;  // periods above the table's first entry: no note
+    std::uint32_t Finetunes = 0;          // samples with a body and a non-zero finetune
     std::uint32_t LoopsPastEnd = 0;  // samples with a body and a loop from at or beyond its end
 };
 

@@ -1,5 +1,5 @@
-// The run as a user meets it: the banner, the argument count, and the refusals that end a run
-// before anything is converted.
+// The run as a user meets it: the banner, the options, the name count, and the refusals that end
+// a run before anything is converted.
 #include <gtest/gtest.h>
 
 #include <algorithm>

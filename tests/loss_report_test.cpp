@@ -28,7 +28,7 @@ std::uint32_t ExtendedTotal(const LossTally& tally) {
 TEST(LossTally, EachCellCountsWhereItsInformationIsLostAndOnlyThere) {
     struct Case {
         ModCell Cell;
-        std::uint32_t Panning, Extended, BreakRows, LoudVolumes, LowPeriods;
+        std::uint32_t Panning, Extended, BreakRows, LoudVolumes, PeriodsAboveTable;
     };
     const std::vector<Case> cases = {
         {{.Period = 1712}, 0, 0, 0, 0, 0},
@@ -60,7 +60,7 @@ TEST(LossTally, EachCellCountsWhereItsInformationIsLostAndOnlyThere) {
         EXPECT_EQ(ExtendedTotal(tally), c.Extended) << label;
         EXPECT_EQ(tally.BreakRows, c.BreakRows) << label;
         EXPECT_EQ(tally.LoudVolumes, c.LoudVolumes) << label;
-        EXPECT_EQ(tally.LowPeriods, c.LowPeriods) << label;
+        EXPECT_EQ(tally.PeriodsAboveTable, c.PeriodsAboveTable) << label;
         if (c.Extended != 0) {
             EXPECT_EQ(tally.Extended[c.Cell.Parameter >> 4], 1u) << label;
         }
