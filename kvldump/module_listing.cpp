@@ -42,7 +42,10 @@ std::string Counted(std::size_t count, const std::string& noun) {
 
 // Quoted, so that leading and trailing spaces show.
 std::string Quoted(std::string_view bytes) {
-    return "\"" + EscapedText(bytes) + "\"";
+    std::string text = EscapedText(bytes);
+    text.insert(text.begin(), '"');
+    text.push_back('"');
+    return text;
 }
 
 bool SlotInUse(const KvlSample& sample) {
