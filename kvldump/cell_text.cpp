@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "converter/cell_translation.h"
+#include "kvldump/hex_text.h"
 
 namespace {
 
@@ -11,7 +12,6 @@ constexpr std::array<std::string_view, 12> NoteLetters = {"C-", "C#", "D-", "D#"
                                                           "F#", "G-", "G#", "A-", "A#", "B-"};
 constexpr std::size_t NotesPerOctave = NoteLetters.size();
 constexpr std::size_t NoteCount = PeriodTable.size();
-constexpr char HexDigits[] = "0123456789ABCDEF";
 
 struct EffectName {
     EffectCode Code;
@@ -34,12 +34,6 @@ constexpr EffectName EffectNames[] = {
     {EffectCode::TonePortamento, "tone portamento"},
     {EffectCode::SampleOffset, "sample offset"},
 };
-
-void AppendHex(std::string& text, unsigned value, std::size_t digits) {
-    while (digits-- > 0) {
-        text += HexDigits[value >> (4 * digits) & 0x0F];
-    }
-}
 
 void AppendNoteName(std::string& text, std::uint8_t note) {
     if (note == NoNote) {

@@ -1,11 +1,12 @@
 #include "kvldump/escaped_text.h"
 
+#include "kvldump/hex_text.h"
+
 namespace {
 
 constexpr char FirstPrintable = 0x20;  // space
 constexpr char LastPrintable = 0x7E;   // tilde
 constexpr char Backslash = '\\';
-constexpr char HexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -18,10 +19,8 @@ std::string EscapedText(std::string_view bytes) {
         } else if (byte >= FirstPrintable && byte <= LastPrintable) {
             text += byte;
         } else {
-            const auto value = static_cast<unsigned char>(byte);
             text += "\\x";
-            text += HexDigits[value >> 4];
-            text += HexDigits[value & 0x0F];
+            AppendHex(text, static_cast<unsigned char>(byte), 2);
         }
     }
     return text;

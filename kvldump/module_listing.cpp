@@ -6,13 +6,13 @@
 
 #include "kvldump/cell_text.h"
 #include "kvldump/escaped_text.h"
+#include "kvldump/hex_text.h"
 #include "util/file_io.h"
 
 namespace {
 
 constexpr std::uint8_t OrderEndMarker = 255;
 constexpr std::size_t OrdersPerLine = 16;
-constexpr char HexDigits[] = "0123456789ABCDEF";
 
 std::string RightAligned(const std::string& text, std::size_t width) {
     return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
@@ -32,7 +32,9 @@ std::string RowNumber(std::size_t row) {
 }
 
 std::string TwoHexDigits(unsigned value) {
-    return {HexDigits[value >> 4 & 0x0F], HexDigits[value & 0x0F]};
+    std::string text;
+    AppendHex(text, value, 2);
+    return text;
 }
 
 // "1 position", "2 positions".
