@@ -4,23 +4,15 @@
 
 #include <string>
 
+#include "converter/kvl_reader.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "util/block_memory.h"
-#include "util/byte_order.h"
 
 namespace {
 
 constexpr std::string_view TruncatedWarning =
     "Warning: source file is truncated, missing data filled with silence.";
-
-std::size_t SizeByItsHeader(const Bytes& target) {
-    std::size_t size = 3197 + target[34] * GetLittleWord(&target[36]) * 256;
-    for (std::size_t slot = 0; slot < 63; ++slot) {
-        size += GetLittleLong(&target[299 + slot * 46 + 34]);
-    }
-    return size;
-}
 
 TEST(Conversion, ATruncatedSourceIsConvertedWithAWarning) {
     ModBuilder module;
@@ -36,10 +28,14 @@ TEST(Conversion, ATruncatedSourceIsConvertedWithAWarning) {
         EXPECT_EQ(run.Code, ExitCode::Converted) << length;
         ASSERT_EQ(run.Lines.size(), 3u) << length;
         EXPECT_EQ(run.Lines[2], TruncatedWarning);
-        const Bytes target = ReadFile(dir / "SONG.KVL").value_or(Bytes(3197, 0));
-        EXPECT_EQ(target.size(), SizeByItsHeader(target)) << length;
-        EXPECT_EQ(GetLittleLong(&target[299 + 34]), 100u) << "the declared length stays";
-        EXPECT_EQ(target.back(), 0x80) << "silence where the file ended";
+        const Bytes target = ReadFile(dir / "SONG.KVL").value_or(Bytes{});
+        // Sound, so its size is also what its header makes it.
+        const KvlReadResult read = ReadKvl(target);
+        ASSERT_TRUE(read.Ok()) << length << ": " << read.Reason;
+        const KvlSample& sample = read.Module.Samples[0];
+        EXPECT_EQ(sample.Length, 100u) << "the declared length stays";
+        ASSERT_EQ(sample.Body.size(), 100u);
+        EXPECT_EQ(sample.Body.back(), 0x80) << "silence where the file ended";
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "converter/cell_translation.h"
+#include "converter/kvl_reader.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "util/byte_order.h"
@@ -133,8 +134,10 @@ TEST(WriteTarget, TrailingEmptyPatternsAreNotStoredEvenWhenTheOrderListNamesThem
         module.SetCell(p, 5, 2, {.Period = 428});
     }
     const Bytes target = Convert(module.Build());
-    EXPECT_EQ(target[34], 4);
-    EXPECT_EQ(target[43 + 1], 9);
+    const KvlReadResult read = ReadKvl(target);
+    ASSERT_TRUE(read.Ok()) << read.Reason;
+    EXPECT_EQ(read.Module.PatternCount, 4);
+    EXPECT_EQ(read.Module.Orders[1], 9);
     EXPECT_EQ(target.size(), 3197u + 4 * 1024);
 }
 
@@ -145,7 +148,9 @@ TEST(WriteTarget, SixtyFourFourChannelPatternsFillTheStore) {
         module.SetCell(p, 0, 0, {.Period = 214});
     }
     const Bytes target = Convert(module.Build());
-    EXPECT_EQ(target[34], 64);
+    const KvlReadResult read = ReadKvl(target);
+    ASSERT_TRUE(read.Ok()) << read.Reason;
+    EXPECT_EQ(read.Module.PatternCount, 64);
     EXPECT_EQ(target.size(), 3197u + 65536);
 }
 

@@ -62,28 +62,48 @@ std::vector<std::string> FilesIn(const fs::path& directory) {
     return names;
 }
 
+ConsoleCapture::ConsoleCapture() : File(std::tmpfile()) {
+    if (File == nullptr) {
+        throw std::runtime_error("tmpfile failed");
+    }
+}
+
+ConsoleCapture::~ConsoleCapture() {
+    std::fclose(File);
+}
+
+Console ConsoleCapture::Target() const {
+    return Console{.Fd = ::fileno(File)};
+}
+
+std::string ConsoleCapture::Text() const {
+    std::string text;
+    std::rewind(File);
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, File)) > 0) {
+        text.append(buffer, got);
+    }
+    return text;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 RunOutput RunIn(const fs::path& directory, const std::vector<std::string>& arguments) {
     const fs::path previous = fs::current_path();
     fs::current_path(directory);
-    std::FILE* capture = std::tmpfile();
-    if (capture == nullptr) {
-        throw std::runtime_error("tmpfile failed");
-    }
+    const ConsoleCapture capture;
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    const ExitCode code = RunConverter(views, Console{.Fd = ::fileno(capture)});
+    const ExitCode code = RunConverter(views, capture.Target());
     fs::current_path(previous);
 
-    RunOutput output{.Code = code, .Console = {}, .Lines = {}};
-    std::rewind(capture);
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, capture)) > 0) {
-        output.Console.append(buffer, got);
-    }
-    std::fclose(capture);
-    std::istringstream lines(output.Console);
-    for (std::string line; std::getline(lines, line);) {
-        output.Lines.push_back(line);
-    }
-    return output;
+    const std::string console = capture.Text();
+    return RunOutput{.Code = code, .Console = console, .Lines = SplitLines(console)};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +30,22 @@ std::optional<Bytes> ReadFile(const std::filesystem::path& path);
 
 // The names of the regular files in a directory, sorted.
 std::vector<std::string> FilesIn(const std::filesystem::path& directory);
+
+// A temporary file that stands in for a console, and what was written to it.
+struct ConsoleCapture {
+    std::FILE* File;
+
+    ConsoleCapture();
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+    ~ConsoleCapture();
+
+    Console Target() const;
+    std::string Text() const;
+};
+
+// `text` split at its line ends.
+std::vector<std::string> SplitLines(const std::string& text);
 
 struct RunOutput {
     ExitCode Code;

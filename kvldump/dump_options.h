@@ -1,0 +1,34 @@
+// The command line of kvldump: which file to show and how much of it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+enum class DumpAction : std::uint8_t {
+    Dump,
+    Help,
+    Usage,  // the command line is wrong; Problem says how
+};
+
+enum class DumpPart : std::uint8_t {
+    Everything,
+    OnePattern,  // only pattern Pattern
+    NoPatterns,  // header, order list and samples
+};
+
+struct DumpOptions {
+    DumpAction Action = DumpAction::Dump;
+    DumpPart Part = DumpPart::Everything;
+    std::uint32_t Pattern = 0;  // above every stored pattern when the number was too large
+    std::string PatternText;    // as it was typed, for messages
+    std::string File;
+    std::string Problem;  // one line, for DumpAction::Usage
+};
+
+inline constexpr std::string_view DumpUsageLine =
+    "Usage: kvldump [--pattern N | --no-patterns] FILE";
+
+// Options and FILE in any order; "--" ends the options.
+DumpOptions ParseDumpOptions(std::span<const std::string_view> arguments);

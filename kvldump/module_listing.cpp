@@ -1,0 +1,139 @@
+#include "kvldump/module_listing.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "kvldump/cell_text.h"
+#include "kvldump/escaped_text.h"
+#include "kvldump/hex_text.h"
+#include "util/file_io.h"
+
+namespace {
+
+constexpr std::uint8_t OrderEndMarker = 255;
+constexpr std::size_t OrdersPerLine = 16;
+
+std::string RightAligned(const std::string& text, std::size_t width) {
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+std::string LeftAligned(const std::string& text, std::size_t width) {
+    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+std::string Number(std::size_t value, std::size_t width) {
+    return RightAligned(std::to_string(value), width);
+}
+
+// "00" to "63", under the heading "Row".
+std::string RowNumber(std::size_t row) {
+    return std::string(row < 10 ? " 0" : " ") + std::to_string(row);
+}
+
+std::string TwoHexDigits(unsigned value) {
+    std::string text;
+    AppendHex(text, value, 2);
+    return text;
+}
+
+// "1 position", "2 positions".
+std::string Counted(std::size_t count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+// Quoted, so that leading and trailing spaces show.
+std::string Quoted(std::string_view bytes) {
+    std::string text = EscapedText(bytes);
+    text.insert(text.begin(), '"');
+    text.push_back('"');
+    return text;
+}
+
+bool SlotInUse(const KvlSample& sample) {
+    const std::string_view name = sample.Name.View();
+    return sample.Length != 0 || name.find_first_not_of(' ') != std::string_view::npos;
+}
+
+}  // namespace
+
+void AddLine(Listing& listing, std::string_view line) {
+    listing.Text += line;
+    listing.Text += '\n';
+}
+
+int PrintListing(const Console& console, const Listing& listing) {
+    // iovec has no const form; the write only reads the text.
+    iovec piece{const_cast<char*>(listing.Text.data()), listing.Text.size()};
+    return WriteAll(console.Fd, std::span(&piece, 1));
+}
+
+void ListModuleHeader(Listing& listing, const KvlModule& module) {
+    AddLine(listing, "Title:      " + Quoted(module.Title.View()));
+    AddLine(listing, "Channels:   " + std::to_string(module.ChannelCount));
+    AddLine(listing, "Patterns:   " + std::to_string(module.PatternCount) + " stored");
+    AddLine(listing, "File size:  " + std::to_string(module.FileSize) + " bytes");
+}
+
+void ListOrders(Listing& listing, const KvlModule& module) {
+    const auto& orders = module.Orders;
+    const auto end = std::find(orders.begin(), orders.end(), OrderEndMarker);
+    const auto positions = static_cast<std::size_t>(end - orders.begin());
+    AddLine(listing, "Order list: " + Counted(positions, "position") +
+                         (end == orders.end() ? ", no end marker" : ""));
+    for (std::size_t first = 0; first < positions; first += OrdersPerLine) {
+        std::string line = Number(first, 5) + ":";
+        for (std::size_t i = first; i < std::min(positions, first + OrdersPerLine); ++i) {
+            line += Number(orders[i], 4);
+        }
+        AddLine(listing, line);
+    }
+}
+
+void ListSamples(Listing& listing, const KvlModule& module) {
+    const auto used = std::count_if(module.Samples.begin(), module.Samples.end(), SlotInUse);
+    AddLine(listing, "Samples: " + Counted(static_cast<std::size_t>(used), "slot") +
+                         " in use; slot and volume in hex, lengths in bytes");
+    if (used == 0) {
+        return;
+    }
+    AddLine(listing, "Slot      Length  Loop start    Loop end  Volume  Name");
+    for (std::size_t slot = 0; slot < module.Samples.size(); ++slot) {
+        const KvlSample& sample = module.Samples[slot];
+        if (!SlotInUse(sample)) {
+            continue;
+        }
+        // Slots are 1-based, as the instruments in the cells are.
+        AddLine(listing, "  " + TwoHexDigits(static_cast<unsigned>(slot + 1)) +
+                             Number(sample.Length, 12) + Number(sample.LoopStart, 12) +
+                             Number(sample.LoopEnd, 12) + "      " + TwoHexDigits(sample.Volume) +
+                             "  " + Quoted(sample.Name.View()));
+    }
+}
+
+void ListCellLegend(Listing& listing) {
+    AddLine(listing,
+            "Cells: note, instrument (its sample slot), volume, effect and parameter, in hex; "
+            "---, .., ... are empty");
+    AddLine(listing, EffectLegend());
+}
+
+void ListPattern(Listing& listing, const KvlModule& module, std::size_t pattern) {
+    constexpr std::string_view Separator = " | ";
+    AddLine(listing, "Pattern " + std::to_string(pattern));
+    std::string heading = "Row";
+    for (std::size_t channel = 0; channel < module.ChannelCount; ++channel) {
+        const std::string label = "Channel " + std::to_string(channel + 1);
+        heading += Separator;
+        heading += channel + 1 < module.ChannelCount ? LeftAligned(label, CellTextWidth) : label;
+    }
+    AddLine(listing, heading);
+    for (std::size_t row = 0; row < KvlLayout::RowsPerPattern; ++row) {
+        listing.Text += RowNumber(row);
+        for (std::size_t channel = 0; channel < module.ChannelCount; ++channel) {
+            listing.Text += Separator;
+            AppendCellText(listing.Text, module.Cell(pattern, row, channel));
+        }
+        listing.Text += '\n';
+    }
+}

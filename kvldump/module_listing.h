@@ -1,0 +1,35 @@
+// The listing of a sound KVL module, one section at a time: stable and column-aligned, so that
+// two listings compare well with diff. A listing is built whole in memory and written at once,
+// so that even 64 patterns cost one system call rather than one per line.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "converter/console.h"
+#include "converter/kvl_reader.h"
+
+struct Listing {
+    std::string Text;  // whole lines, each ended by '\n'
+};
+
+void AddLine(Listing& listing, std::string_view line);
+
+// Writes the listing out. Returns 0, or the errno of the write that failed.
+int PrintListing(const Console& console, const Listing& listing);
+
+// Title, channel count, stored pattern count and file size.
+void ListModuleHeader(Listing& listing, const KvlModule& module);
+
+// The order list up to its end marker, or all of it when it has none.
+void ListOrders(Listing& listing, const KvlModule& module);
+
+// One line per slot with a name other than spaces or a length other than 0.
+void ListSamples(Listing& listing, const KvlModule& module);
+
+// What the fields of a cell and the effect codes mean.
+void ListCellLegend(Listing& listing);
+
+// The 64 rows of stored pattern `pattern`, one cell per channel.
+void ListPattern(Listing& listing, const KvlModule& module, std::size_t pattern);

@@ -1,0 +1,377 @@
+// kvldump as a user meets it: the listing of a module, the cells and names in it, the options,
+// and the one line that says why a file is not shown.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "converter/cell_translation.h"
+#include "kvldump/cell_text.h"
+#include "kvldump/dump_run.h"
+#include "kvldump/escaped_text.h"
+#include "tests/support/mod_builder.h"
+#include "tests/support/test_files.h"
+#include "util/file_io.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DumpOutput {
+    DumpExit Code;
+    std::string Out;
+    std::vector<std::string> Lines;
+    std::vector<std::string> Errors;
+};
+
+DumpOutput Dump(const std::vector<std::string>& arguments) {
+    const ConsoleCapture out, errors;
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    const DumpExit code = RunKvlDump(views, out.Target(), errors.Target());
+    const std::string text = out.Text();
+    return {code, text, SplitLines(text), SplitLines(errors.Text())};
+}
+
+// The KVL file the converter makes of `module`.
+Bytes Converted(const ModBuilder& module) {
+    TempDir dir;
+    WriteFile(dir / "A.MOD", module.Build());
+    const RunOutput run = RunIn(dir.Path, {"A"});
+    EXPECT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    return ReadFile(dir / "A.KVL").value_or(Bytes{});
+}
+
+// A module with two stored patterns and one sample.
+ModBuilder TwoPatterns() {
+    ModBuilder module;
+    module.SetOrders({0, 1});
+    module.SetCell(0, 0, 0, {.Period = 428, .Instrument = 1});
+    module.SetCell(1, 63, 3, {.Period = 214, .Instrument = 1});
+    module.SetSample(0, "s", {1, 2, 3, 4});
+    return module;
+}
+
+std::string EmptyRow(std::size_t row) {
+    const std::string empty = "--- .. .. ...";
+    return (row < 10 ? " 0" : " ") + std::to_string(row) + " | " + empty + " | " + empty + " | " +
+           empty + " | " + empty;
+}
+
+TEST(KvlDump, ListsTheHeaderOrderListSamplesAndEveryRowOfAStoredPattern) {
+    ModBuilder module;
+    module.Title = "tiny";
+    std::vector<std::uint8_t> orders;
+    for (std::size_t i = 0; i < 18; ++i) {
+        orders.push_back(i % 2);  // pattern 1 stays empty, so it is not stored
+    }
+    module.SetOrders(orders);
+    module.SetPatternCount(2);
+    module.SetCell(0, 0, 0, {.Period = 856, .Instrument = 1, .Effect = 0xC, .Parameter = 0x20});
+    module.SetCell(0, 5, 1, {.Period = 57, .Effect = 0xD, .Parameter = 0x10});
+    module.SetCell(0, 63, 3, {.Period = 1712, .Instrument = 31, .Effect = 0xF, .Parameter = 6});
+    module.SetSample(0, "lead", {1, 2, 3, 4});
+    module.Samples[0].Volume = 0x30;
+    module.SetSample(2, "   ", {});  // spaces and no body: not listed
+    module.SetSample(4, "", Bytes(10, 0));
+    module.Samples[4].LoopStartWords = 1;
+    module.Samples[4].LoopLengthWords = 3;
+    TempDir dir;
+    WriteFile(dir / "T.KVL", Converted(module));
+
+    const DumpOutput dump = Dump({(dir / "T.KVL").string()});
+    EXPECT_EQ(dump.Code, DumpExit::Shown);
+    EXPECT_TRUE(dump.Errors.empty());
+    std::vector<std::string> expected = {
+        R"(Title:      "tiny                ")",
+        "Channels:   4",
+        "Patterns:   1 stored",
+        "File size:  4235 bytes",
+        "",
+        "Order list: 18 positions",
+        "    0:   0   1   0   1   0   1   0   1   0   1   0   1   0   1   0   1",
+        "   16:   0   1",
+        "",
+        "Samples: 2 slots in use; slot and volume in hex, lengths in bytes",
+        "Slot      Length  Loop start    Loop end  Volume  Name",
+        R"(  01           4           0           0      30  "lead                  ")",
+        R"(  05          10           2           8      40  "                      ")",
+        "",
+        "Cells: note, instrument (its sample slot), volume, effect and parameter, in hex; ---, "
+        ".., ... are empty",
+        "Effects: 0 set speed, 1 vibrato, 2 pattern break, 3 portamento down, 4 portamento up, "
+        "6 arpeggio, 7 tone portamento + volume slide, 8 vibrato + volume slide, 9 position "
+        "jump, A tremolo, B volume slide, D tone portamento, E sample offset",
+        "",
+        "Pattern 0",
+        "Row | Channel 1     | Channel 2     | Channel 3     | Channel 4",
+    };
+    for (std::size_t row = 0; row < 64; ++row) {
+        expected.push_back(EmptyRow(row));
+    }
+    expected[19] = " 00 | C-1 01 20 ... | --- .. .. ... | --- .. .. ... | --- .. .. ...";
+    expected[24] = " 05 | --- .. .. ... | B-4 .. .. 200 | --- .. .. ... | --- .. .. ...";
+    expected[82] = " 63 | --- .. .. ... | --- .. .. ... | --- .. .. ... | C-0 1F .. 006";
+    EXPECT_EQ(dump.Lines, expected);
+}
+
+TEST(KvlDump, TheDemoMelodyReadsAsComposed) {
+    TempDir dir;
+    const auto demo = ReadFile(fs::path(VELDRAN_SOURCE_DIR) / "examples/demo.mod");
+    ASSERT_TRUE(demo.has_value());
+    WriteFile(dir / "demo.mod", *demo);
+    ASSERT_EQ(RunIn(dir.Path, {"demo.mod"}).Code, ExitCode::Converted);
+
+    const DumpOutput dump = Dump({"--pattern", "0", (dir / "demo.KVL").string()});
+    ASSERT_EQ(dump.Code, DumpExit::Shown);
+    // The "Ode to Joy" theme on channel 1, with the rows each note starts on.
+    const std::map<std::size_t, std::string> theme = {
+        {0, "E-2"},  {4, "E-2"},  {8, "F-2"},  {12, "G-2"}, {16, "G-2"},
+        {20, "F-2"}, {24, "E-2"}, {28, "D-2"}, {32, "C-2"}, {36, "C-2"},
+        {40, "D-2"}, {44, "E-2"}, {48, "E-2"}, {54, "D-2"}, {56, "D-2"},
+    };
+    std::size_t rows = 0;
+    for (const std::string& line : dump.Lines) {
+        if (line.size() < 8 || line[0] != ' ' || line.substr(3, 3) != " | ") {
+            continue;
+        }
+        const std::size_t row = std::stoul(line.substr(1, 2));
+        const std::string note = line.substr(6, 3);
+        const auto played = theme.find(row);
+        EXPECT_EQ(note, played == theme.end() ? "---" : played->second) << line;
+        if (played != theme.end()) {
+            EXPECT_EQ(line.substr(10, 2), "01") << "the lead sample, " << line;
+        }
+        ++rows;
+    }
+    EXPECT_EQ(rows, 64u);
+}
+
+TEST(KvlDump, NoteNamesAtTheEndsOfTheTableAndBetween) {
+    const std::vector<std::pair<std::uint8_t, std::string>> names = {
+        {0, "C-0"},  {1, "C#0"},  {11, "B-0"}, {12, "C-1"}, {13, "C#1"}, {24, "C-2"},
+        {34, "A#2"}, {58, "A#4"}, {59, "B-4"}, {60, "?60"}, {62, "?62"}, {63, "---"},
+    };
+    for (const auto& [note, name] : names) {
+        EXPECT_EQ(NoteName(note), name) << int{note};
+    }
+    EXPECT_EQ(PeriodTable[12], 856) << "C-1 is the note of period 856";
+}
+
+TEST(KvlDump, EachFieldOfACellHasItsOwnColumnAndEveryValueShows) {
+    const std::vector<std::pair<CellFields, std::string>> cells = {
+        {CellFields{}, "--- .. .. ..."},
+        {{.Note = 12, .Instrument = 17, .Volume = 15}, "C-1 12 0F ..."},
+        {{.Note = 24, .Instrument = 0, .Code = 0, .Parameter = 6}, "C-2 01 .. 006"},
+        {{.Code = 2, .Parameter = 0}, "--- .. .. 200"},
+        {{.Instrument = 126, .Volume = 64, .Code = 14, .Parameter = 0xFF}, "--- 7F 40 EFF"},
+        {{.Volume = 0, .Code = 11, .Parameter = 0xA0}, "--- .. 00 BA0"},
+        // Values no conversion makes still show as what they are.
+        {{.Note = 61, .Volume = 126}, "?61 .. 7E ..."},
+        {{.Code = 15, .Parameter = 0x12}, "--- .. .. F12"},
+        {{.Code = 5, .Parameter = 0xFF}, "--- .. .. 5FF"},
+    };
+    for (const auto& [fields, text] : cells) {
+        EXPECT_EQ(CellText(PackCell(fields)), text);
+        EXPECT_EQ(text.size(), CellTextWidth);
+    }
+    EXPECT_EQ(CellText(0xFFF1E44C), "C-1 12 0F ...");
+}
+
+TEST(KvlDump, NamesAreEscapedSoThatTheyCannotDriveTheTerminal) {
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"plain text 09 ~", "plain text 09 ~"},
+        {"\x1b[2J", "\\x1B[2J"},
+        {"a\\x41", "a\\\\x41"},
+        {std::string("\0\t\n\r\x7f\x80\xff", 7), "\\x00\\x09\\x0A\\x0D\\x7F\\x80\\xFF"},
+        {"\"quoted\"", "\"quoted\""},
+    };
+    for (const auto& [bytes, shown] : texts) {
+        EXPECT_EQ(EscapedText(bytes), shown);
+    }
+
+    ModBuilder module;
+    module.Title = "\x1b]0;owned\x07\x9b";
+    module.SetSample(0, "\x1b[31mred\\", {1, 2});
+    TempDir dir;
+    WriteFile(dir / "H.KVL", Converted(module));
+    const DumpOutput dump = Dump({"--no-patterns", (dir / "H.KVL").string()});
+    ASSERT_EQ(dump.Code, DumpExit::Shown);
+    EXPECT_EQ(dump.Lines[0], R"(Title:      "\x1B]0;owned\x07\x9B)" + std::string(9, ' ') + "\"");
+    EXPECT_EQ(dump.Lines.back(),
+              R"(  01           2           0           0      40  "\x1B[31mred\\)" +
+                  std::string(13, ' ') + "\"");
+    for (const char byte : dump.Out) {
+        const auto value = static_cast<unsigned char>(byte);
+        EXPECT_TRUE(byte == '\n' || (value >= 0x20 && value < 0x7F)) << int{value};
+    }
+}
+
+TEST(KvlDump, AFileThatIsNotASoundModuleIsRefusedWithOneLineSayingWhy) {
+    struct Damage {
+        const char* Label;
+        void (*Apply)(Bytes&);
+        const char* Reason;
+    };
+    const std::vector<Damage> damages = {
+        {"signature", [](Bytes& b) { b[0] = 'k'; }, "the signature is not \"KV\""},
+        {"short", [](Bytes& b) { b.resize(100); },
+         "the file has 100 bytes, fewer than the 3197 of its header and sample table"},
+        {"channels", [](Bytes& b) { b[36] = 0, b[37] = 1; },
+         "the channel count is 256, not 4, 6 or 8"},
+        {"patterns", [](Bytes& b) { b[34] = 65; },
+         "the stored pattern count is 65, not 1 to 64 for 4 channels"},
+        {"patterns for 6", [](Bytes& b) { b[36] = 6, b[34] = 43; },
+         "the stored pattern count is 43, not 1 to 42 for 6 channels"},
+        {"title", [](Bytes& b) { b[4] = 255; }, "the title's length byte is 255, above 29"},
+        {"name", [](Bytes& b) { b[299 + 46] = 30; },
+         "the name of sample 2 has length byte 30, above 29"},
+        {"size", [](Bytes& b) { b.pop_back(); },
+         "the file has 5248 bytes where its header makes 5249"},
+    };
+    const Bytes sound = Converted(TwoPatterns());
+    ASSERT_EQ(sound.size(), 5249u);
+    TempDir dir;
+    for (const auto& damage : damages) {
+        Bytes file = sound;
+        damage.Apply(file);
+        const std::string path = (dir / "D.KVL").string();
+        WriteFile(path, file);
+        const DumpOutput dump = Dump({path});
+        EXPECT_EQ(dump.Code, DumpExit::NotSound) << damage.Label;
+        EXPECT_EQ(dump.Out, "") << damage.Label;
+        EXPECT_EQ(dump.Errors,
+                  std::vector<std::string>{"kvldump: " + path +
+                                           " is not a sound KVL module: " + damage.Reason})
+            << damage.Label;
+    }
+    WriteFile(dir / "E.KVL", {});
+    EXPECT_EQ(Dump({(dir / "E.KVL").string()}).Code, DumpExit::NotSound) << "an empty file";
+}
+
+TEST(KvlDump, OptionsChooseWhatIsShownAndWrongOnesAreUsageErrors) {
+    TempDir dir;
+    WriteFile(dir / "A.KVL", Converted(TwoPatterns()));
+    WriteFile(dir / "-A.KVL", Converted(TwoPatterns()));
+    const std::string file = (dir / "A.KVL").string();
+    const auto count = [](const DumpOutput& dump, const std::string& start) {
+        return std::count_if(dump.Lines.begin(), dump.Lines.end(),
+                             [&](const std::string& line) { return line.starts_with(start); });
+    };
+
+    const DumpOutput all = Dump({file});
+    EXPECT_EQ(all.Code, DumpExit::Shown);
+    EXPECT_EQ(count(all, "Pattern "), 2);
+    EXPECT_EQ(count(all, "Title:"), 1);
+
+    const DumpOutput one = Dump({"--pattern", "1", file});
+    EXPECT_EQ(one.Code, DumpExit::Shown);
+    EXPECT_EQ(count(one, "Pattern "), 1);
+    EXPECT_EQ(count(one, "Pattern 1"), 1);
+    EXPECT_EQ(count(one, "Title:"), 0);
+    EXPECT_EQ(count(one, "Effects:"), 1);
+    EXPECT_EQ(one.Lines.back(),
+              " 63 | --- .. .. ... | --- .. .. ... | --- .. .. ... | C-3 01 .. ...");
+    EXPECT_EQ(Dump({file, "--pattern", "001"}).Out, one.Out) << "options after FILE";
+
+    const DumpOutput header = Dump({"--no-patterns", file});
+    EXPECT_EQ(header.Code, DumpExit::Shown);
+    EXPECT_EQ(count(header, "Pattern "), 0);
+    EXPECT_EQ(count(header, "Effects:"), 0);
+    EXPECT_EQ(header.Lines.back(),
+              R"(  01           4           0           0      40  "s                     ")");
+    EXPECT_TRUE(all.Out.starts_with(header.Out));
+
+    const DumpOutput dashed = Dump({"--no-patterns", "--", (dir / "-A.KVL").string()});
+    EXPECT_EQ(dashed.Code, DumpExit::Shown);
+    EXPECT_EQ(dashed.Out, header.Out);
+
+    for (const std::string help : {"-h", "--help"}) {
+        const DumpOutput shown = Dump({help});
+        EXPECT_EQ(shown.Code, DumpExit::Shown);
+        ASSERT_FALSE(shown.Lines.empty());
+        EXPECT_EQ(shown.Lines[0], "Usage: kvldump [--pattern N | --no-patterns] FILE");
+        EXPECT_GT(count(shown, "  --pattern N"), 0);
+        EXPECT_GT(count(shown, "  --no-patterns"), 0);
+        EXPECT_TRUE(shown.Errors.empty());
+    }
+
+    struct Wrong {
+        std::vector<std::string> Arguments;
+        std::string Problem;
+    };
+    const std::vector<Wrong> wrongs = {
+        {{}, "kvldump: no FILE given"},
+        {{"--no-patterns"}, "kvldump: no FILE given"},
+        {{file, file}, "kvldump: one FILE only, and \"" + file + "\" is a second"},
+        {{"--bogus", file}, "kvldump: unknown option \"--bogus\""},
+        {{"-\x1b", file}, "kvldump: unknown option \"-\\x1B\""},
+        {{"--", "--help", file}, "kvldump: one FILE only, and \"" + file + "\" is a second"},
+        {{file, "--pattern"}, "kvldump: --pattern needs a pattern number"},
+        {{"--pattern", "x", file}, "kvldump: \"x\" is not a pattern number"},
+        {{"--pattern", "-1", file}, "kvldump: \"-1\" is not a pattern number"},
+        {{"--pattern", "0", "--no-patterns", file},
+         "kvldump: give only one of --pattern N and --no-patterns"},
+        {{"--pattern", "0", "--pattern", "1", file},
+         "kvldump: give only one of --pattern N and --no-patterns"},
+    };
+    for (const auto& wrong : wrongs) {
+        const DumpOutput dump = Dump(wrong.Arguments);
+        EXPECT_EQ(dump.Code, DumpExit::Usage) << wrong.Problem;
+        EXPECT_EQ(dump.Out, "");
+        EXPECT_EQ(dump.Errors,
+                  (std::vector<std::string>{wrong.Problem,
+                                            "Usage: kvldump [--pattern N | --no-patterns] FILE"}));
+    }
+
+    for (const std::string number : {"2", "255", "99999999999999999999"}) {
+        const DumpOutput dump = Dump({"--pattern", number, file});
+        EXPECT_EQ(dump.Code, DumpExit::Usage) << number;
+        EXPECT_EQ(dump.Out, "");
+        EXPECT_EQ(dump.Errors, std::vector<std::string>{"kvldump: there is no pattern " + number +
+                                                        ": " + file + " stores patterns 0 to 1"});
+    }
+}
+
+TEST(KvlDump, AFileThatCannotBeOpenedOrIsNotARegularFileIsExitCodeTwo) {
+    TempDir dir;
+    fs::create_directory(dir / "folder.KVL");
+    ASSERT_EQ(::mkfifo((dir / "fifo.KVL").c_str(), 0600), 0);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"missing.KVL",
+         "cannot open " + (dir / "missing.KVL").string() + ": No such file or directory"},
+        {"folder.KVL", "cannot open " + (dir / "folder.KVL").string() + ": not a regular file"},
+        {"fifo.KVL", "cannot open " + (dir / "fifo.KVL").string() + ": not a regular file"},
+    };
+    for (const auto& [name, problem] : cases) {
+        const DumpOutput dump = Dump({(dir / name).string()});
+        EXPECT_EQ(dump.Code, DumpExit::CannotOpen) << name;
+        EXPECT_EQ(dump.Out, "");
+        EXPECT_EQ(dump.Errors, std::vector<std::string>{"kvldump: " + problem});
+    }
+    const DumpOutput escaped = Dump({(dir / "\x1b[1m").string()});
+    EXPECT_EQ(escaped.Errors, std::vector<std::string>{"kvldump: cannot open " + dir.Path.string() +
+                                                       "/\\x1B[1m: No such file or directory"});
+}
+
+TEST(KvlDump, AListingThatCannotBeWrittenOutIsNotReportedAsShown) {
+    TempDir dir;
+    WriteFile(dir / "A.KVL", Converted(TwoPatterns()));
+    const OpenFile full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    if (!full.IsOpen()) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const ConsoleCapture errors;
+    const std::string path = (dir / "A.KVL").string();
+    const std::vector<std::string_view> arguments = {path};
+    EXPECT_EQ(RunKvlDump(arguments, Console{.Fd = full.Fd}, errors.Target()),
+              DumpExit::CannotWrite);
+    EXPECT_EQ(
+        SplitLines(errors.Text()),
+        std::vector<std::string>{"kvldump: cannot write the listing: No space left on device"});
+}
+
+}  // namespace
