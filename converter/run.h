@@ -8,6 +8,7 @@
 
 enum class ExitCode : int {
     Converted = 0,
+    Shown = 0,  // the help or the version, as asked
     Usage = 1,
     FileNotFound = 2,
     UnknownType = 3,
@@ -19,6 +20,6 @@ enum class ExitCode : int {
 inline constexpr std::string_view Banner = "VELDRAN v0.22, MOD to KVL module converter";
 inline constexpr std::string_view UsageLine = "Usage: VELDRAN <modname[.MOD]> [<kvlname[.KVL]>]";
 
-// Runs one conversion. `arguments` excludes the program name. Everything it says goes to
-// `console`, one line per message.
+// Runs one conversion, or shows the help or the version when asked. `arguments` excludes the
+// program name. Everything it says goes to `console`, one line per message.
 ExitCode RunConverter(std::span<const std::string_view> arguments, const Console& console);

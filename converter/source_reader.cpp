@@ -47,9 +47,12 @@ std::uint8_t LoadOrders(OrderList& orders, const Header& header) {
 
 // Reads the pattern block into the store and translates every cell the file supplied in full;
 // the others keep the EmptyCell that the store was cleared to. True when all of it was there.
-bool LoadPatterns(SongModel& model, const OpenFile& source, std::size_t bytes) {
+bool LoadPatterns(SongModel& model, const OpenFile& source, std::size_t bytes, LossTally* losses) {
     const ReadResult read = ReadAt(source, PatternsOffset, std::span(model.Patterns, bytes));
     const std::size_t whole_cells = read.Got / CellSize;
+    if (losses != nullptr) {
+        TallyCells(*losses, std::span(model.Patterns, whole_cells * CellSize));
+    }
     std::uint8_t* cell = model.Patterns;
     for (std::size_t k = 0; k < whole_cells; ++k, cell += CellSize) {
         PutLittleLong(cell, TranslateCell(SwapLong(cell)));
@@ -84,7 +87,8 @@ void FlipSign(std::uint8_t* bytes, std::size_t count) {
     }
 }
 
-LoadResult LoadSource(SongModel& model, OpenFile& source, std::uint16_t channels) {
+LoadResult LoadSource(SongModel& model, OpenFile& source, std::uint16_t channels,
+                      LossTally* losses) {
     LoadResult result;
     ReleaseBodies(model);
     model.ChannelCount = channels;
@@ -103,9 +107,12 @@ LoadResult LoadSource(SongModel& model, OpenFile& source, std::uint16_t channels
         source.Close();
         return result;
     }
+    if (losses != nullptr) {
+        TallySampleHeaders(*losses, header);
+    }
 
     const std::size_t pattern_bytes = result.PatternsUsed * PatternSize(channels);
-    result.Truncated = !LoadPatterns(model, source, pattern_bytes) || result.Truncated;
+    result.Truncated = !LoadPatterns(model, source, pattern_bytes, losses) || result.Truncated;
 
     std::uint64_t offset = PatternsOffset + pattern_bytes;
     for (std::size_t i = 0; i < SampleCount; ++i) {

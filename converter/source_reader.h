@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "converter/loss_report.h"
 #include "converter/song_model.h"
 #include "util/byte_order.h"
 #include "util/file_io.h"
@@ -26,8 +27,10 @@ struct LoadResult {
 
 // The model must have its store and have been reset and cleared. Reads the source, closes it
 // and fills the model. On TooManyPatterns nothing is read into the store and no body is
-// obtained.
-LoadResult LoadSource(SongModel& model, OpenFile& source, std::uint16_t channels);
+// obtained. With `losses`, the sample headers and every whole cell read are tallied into it
+// before they are translated; without, nothing is looked at twice.
+LoadResult LoadSource(SongModel& model, OpenFile& source, std::uint16_t channels,
+                      LossTally* losses = nullptr);
 
 // Signed 8-bit sample bytes to unsigned ones, in place: (b - 128) mod 256.
 void FlipSign(std::uint8_t* bytes, std::size_t count);

@@ -87,7 +87,12 @@ WriteOutcome WriteTargetTo(int fd, const SongModel& model) {
             pieces[count++] = {slot.Body, slot.Length};
         }
     }
-    return {WriteAll(fd, std::span(pieces.data(), count))};
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes += pieces[i].iov_len;
+    }
+    const int error = WriteAll(fd, std::span(pieces.data(), count));
+    return error != 0 ? WriteOutcome{error} : WriteOutcome{0, pattern_count, bytes};
 }
 
 WriteOutcome WriteTarget(const SongModel& model, const std::string& target_name) {
@@ -98,9 +103,11 @@ WriteOutcome WriteTarget(const SongModel& model, const std::string& target_name)
     if (!file.IsOpen()) {
         return {errno};
     }
+    WriteOutcome written;
     int error = ::fchmod(file.Fd, TargetMode(target_name)) == 0 ? 0 : errno;
     if (error == 0) {
-        error = WriteTargetTo(file.Fd, model).Error;
+        written = WriteTargetTo(file.Fd, model);
+        error = written.Error;
     }
     const int close_error = file.Close();
     if (error == 0) {
@@ -111,6 +118,7 @@ WriteOutcome WriteTarget(const SongModel& model, const std::string& target_name)
     }
     if (error != 0) {
         ::unlink(temporary.c_str());
+        return {error};
     }
-    return {error};
+    return written;
 }

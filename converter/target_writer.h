@@ -10,9 +10,11 @@
 #include "converter/kvl_layout.h"
 #include "converter/song_model.h"
 
-// 0, or the errno of what failed.
+// 0, or the errno of what failed; on success, what the file holds.
 struct WriteOutcome {
     int Error = 0;
+    std::uint8_t PatternsStored = 0;
+    std::uint64_t Bytes = 0;
 
     bool Ok() const { return Error == 0; }
 };

@@ -27,4 +27,7 @@ need_packages() {
 # What every build of the converter needs.
 BUILD_PACKAGES=(cmake make g++ libc6-dev)
 
+# What the manual pages' tests need: groff to check them, man to render them.
+DOC_PACKAGES=(groff-base man-db)
+
 build_jobs() { nproc 2>/dev/null || echo 2; }

@@ -1,0 +1,27 @@
+// The command line taken apart: the options a run was given and the names it is to work on.
+// Pure: it looks at nothing but the argument list.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+// What a command line asks for. The first of -h, -V or an unknown option decides, reading from
+// the left; a command line without any of them asks for a conversion.
+enum class Request {
+    Convert,
+    Help,
+    Version,
+    UnknownOption,
+};
+
+struct CommandLine {
+    Request Asked = Request::Convert;
+    bool Verbose = false;
+    // The arguments that are not options, in their order. Their count is not checked here.
+    std::vector<std::string_view> Names;
+};
+
+// Options are recognised anywhere before "--"; every argument after it is a name. A lone "-"
+// is a name, as it is to most tools. Options are not bundled: "-vh" is an unknown option.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments);

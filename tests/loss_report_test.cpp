@@ -1,0 +1,268 @@
+// The verbose report: what it counts in the source, and the lines a run prints with -v.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "converter/loss_report.h"
+#include "tests/support/mod_builder.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+LossTally TallyOf(const ModCell& cell) {
+    const auto bytes = EncodeModCell(cell);
+    LossTally tally;
+    TallyCells(tally, bytes);
+    return tally;
+}
+
+std::uint32_t ExtendedTotal(const LossTally& tally) {
+    std::uint32_t total = 0;
+    for (const auto count : tally.Extended) {
+        total += count;
+    }
+    return total;
+}
+
+TEST(LossTally, EachCellCountsWhereItsInformationIsLostAndOnlyThere) {
+    struct Case {
+        ModCell Cell;
+        std::uint32_t Panning, Extended, BreakRows, LoudVolumes, PeriodsAboveTable;
+    };
+    const std::vector<Case> cases = {
+        {{.Period = 1712}, 0, 0, 0, 0, 0},
+        {{.Period = 1713}, 0, 0, 0, 0, 1},
+        {{.Period = 4095, .Instrument = 3}, 0, 0, 0, 0, 1},
+        {{.Period = 57}, 0, 0, 0, 0, 0},  // below the table's last entry: still a note
+        {{.Effect = 8, .Parameter = 0}, 1, 0, 0, 0, 0},
+        {{.Effect = 8, .Parameter = 0xFF}, 1, 0, 0, 0, 0},
+        {{.Effect = 14, .Parameter = 0x00}, 0, 1, 0, 0, 0},
+        {{.Effect = 14, .Parameter = 0xF3}, 0, 1, 0, 0, 0},
+        {{.Effect = 13, .Parameter = 0}, 0, 0, 0, 0, 0},
+        {{.Effect = 13, .Parameter = 0x01}, 0, 0, 1, 0, 0},
+        {{.Effect = 12, .Parameter = 64}, 0, 0, 0, 0, 0},
+        {{.Effect = 12, .Parameter = 65}, 0, 0, 0, 1, 0},
+        {{.Effect = 12, .Parameter = 0x80}, 0, 0, 0, 1, 0},  // masked to 0
+        {{.Effect = 12, .Parameter = 0xC0}, 0, 0, 0, 1, 0},  // masked to 64
+        {{.Effect = 12, .Parameter = 0xFF}, 0, 0, 0, 1, 0},
+        {{.Period = 2000, .Effect = 8, .Parameter = 1}, 1, 0, 0, 0, 1},
+        {{.Effect = 0, .Parameter = 0x37}, 0, 0, 0, 0, 0},
+        {{.Effect = 11, .Parameter = 0xFF}, 0, 0, 0, 0, 0},
+        {{.Effect = 15, .Parameter = 0xFF}, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const LossTally tally = TallyOf(c.Cell);
+        const std::string label = std::to_string(c.Cell.Period) + " " +
+                                  std::to_string(c.Cell.Effect) + " " +
+                                  std::to_string(c.Cell.Parameter);
+        EXPECT_EQ(tally.Panning, c.Panning) << label;
+        EXPECT_EQ(ExtendedTotal(tally), c.Extended) << label;
+        EXPECT_EQ(tally.BreakRows, c.BreakRows) << label;
+        EXPECT_EQ(tally.LoudVolumes, c.LoudVolumes) << label;
+        EXPECT_EQ(tally.PeriodsAboveTable, c.PeriodsAboveTable) << label;
+        if (c.Extended != 0) {
+            EXPECT_EQ(tally.Extended[c.Cell.Parameter >> 4], 1u) << label;
+        }
+    }
+}
+
+TEST(LossTally, OnlySamplesWithABodyCountAndOnlyTheFinetuneNibble) {
+    struct Case {
+        std::uint16_t LengthWords;
+        std::uint8_t Finetune;
+        std::uint16_t LoopStartWords, LoopLengthWords;
+        std::uint32_t Finetunes, LoopsPastEnd;
+    };
+    const std::vector<Case> cases = {
+        {100, 0, 0, 1, 0, 0},        {100, 0x01, 0, 1, 1, 0},
+        {100, 0x0F, 0, 1, 1, 0},     {100, 0x10, 0, 1, 0, 0},  // the high nibble is not finetune
+        {100, 0, 99, 2, 0, 0},   // starts on the last word: still inside
+        {100, 0, 100, 2, 0, 1},  // starts at the end
+        {100, 0, 500, 0xFFFF, 0, 1}, {100, 0, 100, 1, 0, 0},  // a loop of one word is no loop
+        {100, 0, 100, 0, 0, 0},      {0, 0x05, 0, 4, 0, 0},   // no body: nothing to lose
+    };
+    for (const auto& c : cases) {
+        ModBuilder module;
+        ModSample& sample = module.Samples[30];
+        sample.LengthWords = c.LengthWords;
+        sample.Finetune = c.Finetune;
+        sample.LoopStartWords = c.LoopStartWords;
+        sample.LoopLengthWords = c.LoopLengthWords;
+        const Bytes file = module.Build();
+        LossTally tally;
+        TallySampleHeaders(tally, std::span<const std::uint8_t, ModLayout::HeaderSize>(
+                                      file.data(), ModLayout::HeaderSize));
+        const std::string label = std::to_string(c.LengthWords) + " " + std::to_string(c.Finetune) +
+                                  " " + std::to_string(c.LoopStartWords);
+        EXPECT_EQ(tally.Finetunes, c.Finetunes) << label;
+        EXPECT_EQ(tally.LoopsPastEnd, c.LoopsPastEnd) << label;
+    }
+}
+
+std::vector<std::string> Expected(std::vector<std::string> report) {
+    report.insert(report.begin(), {"", std::string(Banner)});
+    return report;
+}
+
+std::string Summary(const std::string& counts, const std::filesystem::path& target) {
+    return "SONG.MOD -> SONG.KVL: " + counts + ", " +
+           std::to_string(std::filesystem::file_size(target)) + " bytes";
+}
+
+// Each kind of loss once, beside the values just inside each limit.
+ModBuilder EachLossOnce() {
+    ModBuilder module;
+    module.SetOrders({0, 1});
+    module.SetCell(0, 0, 0, {.Period = 428, .Instrument = 1, .Effect = 8, .Parameter = 0x80});
+    module.SetCell(0, 1, 0, {.Effect = 14, .Parameter = 0x91});
+    module.SetCell(0, 2, 0, {.Effect = 13, .Parameter = 0x10});
+    module.SetCell(0, 3, 1, {.Effect = 12, .Parameter = 0x80});
+    module.SetCell(0, 4, 2, {.Period = 1713, .Instrument = 2});
+    module.SetCell(0, 5, 3, {.Period = 1712, .Instrument = 2});
+    module.SetCell(0, 6, 3, {.Effect = 12, .Parameter = 64});
+    module.SetCell(0, 7, 3, {.Effect = 13, .Parameter = 0});
+    module.SetPatternCount(2);  // pattern 1 is read and left empty
+    ModSample& first = module.SetSample(0, "lossy", Bytes(100, 1));
+    first.Finetune = 0x0F;
+    first.LoopStartWords = 50;
+    first.LoopLengthWords = 2;
+    ModSample& second = module.SetSample(1, "kept", Bytes(100, 2));
+    second.Finetune = 0x10;
+    second.LoopStartWords = 49;
+    second.LoopLengthWords = 2;
+    module.Samples[2].Finetune = 5;  // no body
+    return module;
+}
+
+TEST(VerboseReport, ASongWithEachLossOnceGetsEachLineOnce) {
+    TempDir dir;
+    WriteFile(dir / "SONG.MOD", EachLossOnce().Build());
+    const RunOutput run = RunIn(dir.Path, {"-v", "SONG"});
+    ASSERT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    EXPECT_EQ(std::filesystem::file_size(dir / "SONG.KVL"), 3197u + 1024u + 200u);
+    EXPECT_EQ(run.Lines,
+              Expected({
+                  Summary("4 channels, 1 of 2 patterns stored, 2 samples", dir / "SONG.KVL"),
+                  "  1 panning effect (8xx) dropped",
+                  "  1 extended effect (Exy) dropped: 1 E9x",
+                  "  1 pattern break (Dxx) to a row other than 0 now goes to row 0",
+                  "  1 set volume above 64 (C41-CFF) limited: low 7 bits, at most 64 (C80 gives 0)",
+                  "  1 note with a period above 1712 (below the lowest note) lost",
+                  "  1 sample with a non-zero finetune: finetune ignored",
+                  "  1 sample loop starts at or beyond its sample's end: the loop is lost",
+              }));
+
+    // The same run without -v says nothing after the banner and writes the same file.
+    const Bytes verbose_target = ReadFile(dir / "SONG.KVL").value();
+    const RunOutput quiet = RunIn(dir.Path, {"SONG"});
+    EXPECT_EQ(quiet.Code, ExitCode::Converted);
+    EXPECT_EQ(quiet.Lines, Expected({}));
+    EXPECT_EQ(ReadFile(dir / "SONG.KVL").value(), verbose_target);
+}
+
+TEST(VerboseReport, CountsCoverEveryCellOfThePatternsReadStoredOrNot) {
+    ModBuilder module(6);
+    module.SetOrders({0, 2});
+    module.SetCell(0, 0, 0, {.Period = 428, .Instrument = 1, .Effect = 12, .Parameter = 65});
+    module.SetCell(0, 63, 5, {.Effect = 12, .Parameter = 0xFF});
+    module.SetCell(0, 10, 2, {.Effect = 13, .Parameter = 0x01});
+    module.SetCell(0, 11, 2, {.Effect = 13, .Parameter = 0x63});
+    module.SetCell(1, 0, 0, {.Effect = 8, .Parameter = 0});
+    module.SetCell(1, 1, 0, {.Effect = 8, .Parameter = 0xFF});
+    module.SetCell(1, 2, 1, {.Period = 4095, .Instrument = 4});  // keeps pattern 1 stored
+    module.SetCell(1, 3, 1, {.Period = 4095});
+    module.SetCell(1, 4, 1, {.Period = 1800});
+    // Pattern 2 holds only what is dropped, so it comes out empty and is not stored.
+    module.SetCell(2, 0, 0, {.Effect = 14, .Parameter = 0x00});
+    module.SetCell(2, 0, 1, {.Effect = 14, .Parameter = 0x05});
+    module.SetCell(2, 0, 2, {.Effect = 14, .Parameter = 0x0F});
+    module.SetCell(2, 5, 3, {.Effect = 14, .Parameter = 0xC1});
+    module.SetCell(2, 6, 4, {.Effect = 14, .Parameter = 0xC2});
+    module.SetCell(2, 7, 5, {.Effect = 14, .Parameter = 0xF0});
+    module.SetCell(2, 8, 5, {.Effect = 8, .Parameter = 0x40});
+    for (const std::size_t slot : {3, 7, 30}) {
+        module.SetSample(slot, "", Bytes(20, 0)).Finetune = static_cast<std::uint8_t>(slot);
+    }
+    for (const std::size_t slot : {4, 5}) {
+        ModSample& sample = module.SetSample(slot, "", Bytes(20, 0));
+        sample.LoopStartWords = static_cast<std::uint16_t>(slot * 3);
+        sample.LoopLengthWords = 2;
+    }
+    TempDir dir;
+    WriteFile(dir / "SONG.MOD", module.Build());
+    const RunOutput run = RunIn(dir.Path, {"SONG", "--verbose"});
+    ASSERT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    EXPECT_EQ(
+        run.Lines,
+        Expected({
+            Summary("6 channels, 2 of 3 patterns stored, 5 samples", dir / "SONG.KVL"),
+            "  3 panning effects (8xx) dropped",
+            "  6 extended effects (Exy) dropped: 3 E0x, 2 ECx, 1 EFx",
+            "  2 pattern breaks (Dxx) to a row other than 0 now go to row 0",
+            "  2 set volumes above 64 (C41-CFF) limited: low 7 bits, at most 64 (C80 gives 0)",
+            "  3 notes with a period above 1712 (below the lowest note) lost",
+            "  3 samples with a non-zero finetune: finetune ignored",
+            "  2 sample loops start at or beyond their sample's end: the loops are lost",
+        }));
+}
+
+TEST(VerboseReport, ASongThatLosesNothingGetsOnlyTheSummary) {
+    ModBuilder module(8);
+    module.SetOrders({0});
+    module.SetCell(0, 0, 0, {.Period = 1712, .Instrument = 31, .Effect = 12, .Parameter = 64});
+    module.SetCell(0, 1, 7, {.Period = 57, .Effect = 13, .Parameter = 0});
+    module.SetCell(0, 2, 3, {.Effect = 15, .Parameter = 6});
+    module.SetSample(0, "", Bytes(64, 3)).LoopStartWords = 31;
+    module.Samples[0].LoopLengthWords = 1;
+    module.Samples[1].Finetune = 7;  // an empty slot: nothing heard, nothing lost
+    // A pattern after the highest one in the order list is not read, and not counted.
+    module.SetCell(1, 0, 0, {.Effect = 8, .Parameter = 0x80});
+    TempDir dir;
+    WriteFile(dir / "SONG.MOD", module.Build());
+    const RunOutput run = RunIn(dir.Path, {"--verbose", "SONG", "SONG.KVL"});
+    ASSERT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    EXPECT_EQ(run.Lines,
+              Expected({Summary("8 channels, 1 of 1 pattern stored, 1 sample", dir / "SONG.KVL")}));
+}
+
+TEST(VerboseReport, ACellCutOffByTheEndOfTheFileIsNotCounted) {
+    ModBuilder module;
+    module.SetCell(0, 62, 3, {.Effect = 8, .Parameter = 1});
+    module.SetCell(0, 63, 3, {.Effect = 8, .Parameter = 2});
+    Bytes file = module.Build();
+    file.pop_back();  // the last cell loses its last byte
+    TempDir dir;
+    WriteFile(dir / "SONG.MOD", file);
+    const RunOutput run = RunIn(dir.Path, {"-v", "SONG"});
+    ASSERT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    EXPECT_EQ(run.Lines,
+              Expected({"Warning: source file is truncated, missing data filled with silence.",
+                        Summary("4 channels, 1 of 1 pattern stored, 0 samples", dir / "SONG.KVL"),
+                        "  1 panning effect (8xx) dropped"}));
+}
+
+TEST(VerboseReport, AFailedRunPrintsItsMessageAndNoReport) {
+    TempDir dir;
+    ModBuilder module;
+    module.SetCell(0, 0, 0, {.Effect = 8});
+    WriteFile(dir / "SONG.MOD", module.Build());
+    std::filesystem::create_directory(dir / "SONG.KVL");  // cannot be replaced by a file
+    module.SetOrders({0, 64});
+    module.SetPatternCount(65);
+    WriteFile(dir / "BIG.MOD", module.Build());
+    WriteFile(dir / "ODD.MOD", Bytes(2000, 0));
+    const std::vector<std::pair<std::string, ExitCode>> runs = {
+        {"MISSING", ExitCode::FileNotFound},
+        {"ODD", ExitCode::UnknownType},
+        {"BIG", ExitCode::NotRepresentable},
+        {"SONG", ExitCode::CannotWrite},
+    };
+    for (const auto& [name, code] : runs) {
+        const RunOutput run = RunIn(dir.Path, {"-v", name});
+        EXPECT_EQ(run.Code, code) << name;
+        EXPECT_EQ(run.Lines.size(), 3u) << run.Console;
+    }
+}
+
+}  // namespace
