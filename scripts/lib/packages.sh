@@ -27,4 +27,7 @@ need_packages() {
 # What every build of the converter needs.
 BUILD_PACKAGES=(cmake make g++ libc6-dev)
 
+# What the libxmp oracle needs besides that: its test and scripts/oracle-check.
+ORACLE_PACKAGES=(libxmp-dev pkg-config)
+
 build_jobs() { nproc 2>/dev/null || echo 2; }
