@@ -2,8 +2,11 @@
 // compared with libxmp's reading of it, and must agree. First, small fixtures that show what
 // libxmp itself changes on load, which the comparison accounts for.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -473,6 +476,66 @@ TEST(Oracle, ReportsEachDamagedFieldOfAKvlFile) {
         EXPECT_EQ(report.Mismatches[0].substr(0, std::string(damage.Line).size()), damage.Line)
             << damage.Label;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The folder command.
+
+struct CommandOutput {
+    int Exit;
+    std::vector<std::string> Lines;
+};
+
+CommandOutput RunOracleCheck(const TempDir& dir, const std::string& argument) {
+    const std::string output = (dir / "output.txt").string();
+    const std::string command =
+        std::string(ORACLE_CHECK_PATH) + " '" + argument + "' > '" + output + "' 2>&1";
+    const int status = std::system(command.c_str());
+    CommandOutput result{.Exit = WEXITSTATUS(status), .Lines = {}};
+    std::ifstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        result.Lines.push_back(line);
+    }
+    return result;
+}
+
+TEST(OracleCheck, ChecksTheModulesOfAFolderAndSumsUp) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "songs/deeper");
+    ModBuilder song;
+    song.SetCell(0, 0, 0, {.Period = 428, .Instrument = 1});
+    song.SetSample(0, "s", Bytes(8, 1));
+    ModBuilder unknown;
+    unknown.Signature = "M!K!";
+    WriteFile(dir / "songs/a.mod", song.Build());
+    WriteFile(dir / "songs/B.MOD", song.Build());
+    WriteFile(dir / "songs/deeper/mod.tune", song.Build());
+    WriteFile(dir / "songs/deeper/odd.mod", unknown.Build());
+    WriteFile(dir / "songs/notes.txt", song.Build());
+
+    const CommandOutput run = RunOracleCheck(dir, (dir / "songs").string());
+    EXPECT_EQ(run.Exit, 0) << Joined(run.Lines);
+    const std::string root = (dir / "songs").string();
+    EXPECT_EQ(run.Lines, (std::vector<std::string>{
+                             root + "/B.MOD: ok, 256 cells, 1 sample",
+                             root + "/a.mod: ok, 256 cells, 1 sample",
+                             root + "/deeper/mod.tune: ok, 256 cells, 1 sample",
+                             root + "/deeper/odd.mod: refused: Unknown module type",
+                             "1 refused by the converter, 0 not checked",
+                             "4 files, 768 cells, 3 samples checked, 0 mismatches",
+                         }));
+}
+
+TEST(OracleCheck, FailsWhenAFileCannotBeChecked) {
+    TempDir dir;
+    ModBuilder song;
+    song.SetOrders({0, 1});  // names a pattern the file does not hold: libxmp refuses it
+    WriteFile(dir / "short.mod", song.Build());
+    const CommandOutput run = RunOracleCheck(dir, (dir / "short.mod").string());
+    EXPECT_EQ(run.Exit, 3) << Joined(run.Lines);
+    ASSERT_EQ(run.Lines.size(), 3u) << Joined(run.Lines);
+    EXPECT_EQ(run.Lines[0].find((dir / "short.mod").string() + ": not checked: "), 0u);
+    EXPECT_EQ(run.Lines[2], "1 files, 0 cells, 0 samples checked, 0 mismatches");
 }
 
 }  // namespace
