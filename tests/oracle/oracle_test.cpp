@@ -135,7 +135,7 @@ TEST(Libxmp, ShowsSomeEffectsAsOthersOrAsNone) {
     }
 }
 
-TEST(Libxmp, LoopsASampleOnlyForALoopLongerThanOneWordThatStartsBeforeTheEnd) {
+TEST(Libxmp, LoopsOnlyWhereSampleAndLoopExceedOneWordAndTheLoopStartsInside) {
     struct Case {
         std::uint16_t Length, Start, Loop;  // words
         bool Looped;
