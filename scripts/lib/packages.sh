@@ -30,4 +30,7 @@ BUILD_PACKAGES=(cmake make g++ libc6-dev)
 # What the manual pages' tests need: groff to check them, man to render them.
 DOC_PACKAGES=(groff-base man-db)
 
+# What the libxmp oracle needs besides that: its test and scripts/oracle-check.
+ORACLE_PACKAGES=(libxmp-dev pkg-config)
+
 build_jobs() { nproc 2>/dev/null || echo 2; }

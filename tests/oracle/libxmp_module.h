@@ -1,0 +1,50 @@
+// A MOD file as libxmp reads it, copied out of libxmp into plain values so that the oracle
+// compares against data it owns. Only the parts a MOD file can carry are kept.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// One pattern cell in libxmp's terms: note 0 is none, otherwise 1 + semitones above its
+// lowest C; instrument 0 is none; effect and parameter in the MOD numbering.
+struct LibxmpCell {
+    std::uint8_t Note = 0;
+    std::uint8_t Instrument = 0;
+    std::uint8_t Volume = 0;  // libxmp's volume column; a MOD file has none
+    std::uint8_t Effect = 0;
+    std::uint8_t Parameter = 0;
+    std::uint8_t SecondEffect = 0;  // libxmp's second effect column; a MOD file has none
+    std::uint8_t SecondParameter = 0;
+};
+
+struct LibxmpSample {
+    std::size_t Length = 0;  // bytes
+    std::size_t LoopStart = 0;
+    std::size_t LoopEnd = 0;
+    bool Looped = false;
+    std::optional<int> Volume;  // of the instrument that plays it, when there is one
+    std::optional<std::vector<std::int8_t>> Data;  // none when libxmp holds no data for it
+};
+
+struct LibxmpModule {
+    std::size_t Channels = 0;
+    std::size_t Patterns = 0;
+    std::size_t SongLength = 0;
+    std::vector<std::uint8_t> Orders;  // all 256 of libxmp's order entries
+    std::vector<std::size_t> PatternRows;
+    std::vector<LibxmpCell> Cells;  // pattern by pattern, row by row, channel by channel
+    std::vector<LibxmpSample> Samples;
+
+    const LibxmpCell& Cell(std::size_t pattern, std::size_t row, std::size_t channel) const;
+};
+
+struct LibxmpLoad {
+    std::optional<LibxmpModule> Module;
+    std::string Error;  // why libxmp refused the bytes, when it did
+};
+
+LibxmpLoad LoadWithLibxmp(std::span<const std::uint8_t> bytes);

@@ -1,0 +1,590 @@
+#include "tests/oracle/oracle_compare.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "converter/kvl_reader.h"
+#include "converter/source_layout.h"
+#include "converter/source_reader.h"
+#include "converter/target_writer.h"
+#include "tests/oracle/libxmp_module.h"
+#include "tests/support/test_song.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The source bytes as the oracle reads them itself, from its own constants: only what the
+// accounting below needs (raw periods and effects, sample header bytes, where bodies lie).
+
+namespace Source {
+constexpr std::size_t SampleHeadersAt = 20;
+constexpr std::size_t SampleHeaderSize = 30;
+constexpr std::size_t SampleCount = 31;
+constexpr std::size_t LengthInHeader = 22;  // 2 bytes, big-endian, in words
+constexpr std::size_t FinetuneInHeader = 24;
+constexpr std::size_t VolumeInHeader = 25;
+constexpr std::size_t OrdersAt = 952;
+constexpr std::size_t OrderCount = 128;
+constexpr std::size_t SignatureAt = 1080;
+constexpr std::size_t PatternsAt = 1084;
+constexpr std::size_t Rows = 64;
+constexpr std::size_t CellSize = 4;
+constexpr std::size_t BytesPerWord = 2;
+// A cell's bytes b0 b1 b2 b3: the period is the low 4 bits of b0, then b1; the effect the low
+// 4 bits of b2; the parameter b3. libxmp gives the instrument, so the oracle needs no more.
+constexpr std::uint8_t LowNibble = 0x0F;
+}  // namespace Source
+
+// The MOD format's effect numbers.
+enum ModEffect : std::uint8_t {
+    Arpeggio = 0,
+    PortamentoUp = 1,
+    PortamentoDown = 2,
+    TonePortamento = 3,
+    Vibrato = 4,
+    TonePortamentoVolumeSlide = 5,
+    VibratoVolumeSlide = 6,
+    Tremolo = 7,
+    Panning = 8,
+    SampleOffset = 9,
+    VolumeSlide = 10,
+    PositionJump = 11,
+    SetVolume = 12,
+    PatternBreak = 13,
+    Extended = 14,
+    SetSpeed = 15,
+};
+
+struct RawCell {
+    std::uint16_t Period = 0;
+    std::uint8_t Effect = 0;
+    std::uint8_t Parameter = 0;
+};
+
+struct RawSource {
+    std::span<const std::uint8_t> Bytes;
+    std::size_t Channels = 0;
+
+    std::uint8_t At(std::size_t offset) const { return offset < Bytes.size() ? Bytes[offset] : 0; }
+
+    std::size_t PatternsInFile() const {
+        std::size_t highest = 0;
+        for (std::size_t i = 0; i < Source::OrderCount; ++i) {
+            highest = std::max<std::size_t>(highest, At(Source::OrdersAt + i));
+        }
+        return highest + 1;
+    }
+
+    RawCell Cell(std::size_t pattern, std::size_t row, std::size_t channel) const {
+        const std::size_t at =
+            Source::PatternsAt +
+            ((pattern * Source::Rows + row) * Channels + channel) * Source::CellSize;
+        return {
+            .Period = static_cast<std::uint16_t>((At(at) & Source::LowNibble) << 8 | At(at + 1)),
+            .Effect = static_cast<std::uint8_t>(At(at + 2) & Source::LowNibble),
+            .Parameter = At(at + 3),
+        };
+    }
+
+    std::size_t HeaderOf(std::size_t sample) const {
+        return Source::SampleHeadersAt + sample * Source::SampleHeaderSize;
+    }
+
+    std::size_t SampleLength(std::size_t sample) const {
+        const std::size_t at = HeaderOf(sample) + Source::LengthInHeader;
+        return (std::size_t{At(at)} << 8 | At(at + 1)) * Source::BytesPerWord;
+    }
+
+    std::size_t BodyOffset(std::size_t sample) const {
+        std::size_t offset =
+            Source::PatternsAt + PatternsInFile() * Source::Rows * Channels * Source::CellSize;
+        for (std::size_t i = 0; i < sample; ++i) {
+            offset += SampleLength(i);
+        }
+        return offset;
+    }
+
+    // How many bytes of the body the file holds.
+    std::size_t BodyBytesPresent(std::size_t sample) const {
+        const std::size_t offset = BodyOffset(sample);
+        return offset >= Bytes.size() ? 0 : std::min(SampleLength(sample), Bytes.size() - offset);
+    }
+
+    bool Truncated() const {
+        return Bytes.size() <
+               BodyOffset(Source::SampleCount - 1) + SampleLength(Source::SampleCount - 1);
+    }
+
+    bool IsStartrekker() const {
+        constexpr std::string_view Signature = "FLT4";
+        return Bytes.size() >= Source::PatternsAt &&
+               std::equal(Signature.begin(), Signature.end(), Bytes.begin() + Source::SignatureAt);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// What KVL keeps of a MOD cell, by the target format's own rules. Every loss the conversion
+// makes on purpose is here and nowhere else.
+
+namespace KvlRules {
+
+constexpr std::uint8_t NoNote = 63;
+constexpr std::uint8_t NoVolume = 127;
+constexpr std::uint8_t NoEffect = 15;
+constexpr std::uint8_t NoParameter = 255;
+constexpr std::uint8_t MaxVolume = 64;
+constexpr std::uint8_t InstrumentBits = 0x7F;
+constexpr std::uint8_t VolumeParameterBits = 0x7F;
+
+// The KVL format's 60 periods, written out here on their own so that a wrong entry in the
+// converter's table cannot hide behind the same wrong entry.
+constexpr std::array<int, 60> Periods = {
+    1712, 1616, 1525, 1440, 1359, 1283, 1211, 1143, 1078, 1018, 961, 907,  //
+    856,  808,  763,  720,  679,  641,  605,  571,  539,  509,  480, 453,  //
+    428,  404,  381,  360,  340,  321,  303,  286,  270,  254,  240, 229,  //
+    214,  202,  191,  180,  170,  160,  151,  143,  135,  127,  120, 113,  //
+    107,  101,  95,   90,   85,   80,   76,   71,   67,   64,   60,  57,
+};
+constexpr int LastNote = Periods.size() - 1;
+
+// libxmp takes a period to its nearest note; KVL takes it to the entry with the larger period
+// (the lower pitch), so a period just above an entry lands one note lower. Periods below the
+// table's last entry all give the last note; above its first, no note.
+std::uint8_t Note(std::uint8_t libxmp_note, int period) {
+    if (libxmp_note == 0) {
+        return NoNote;
+    }
+    int note = std::min(libxmp_note - LibxmpNoteOffset, LastNote);
+    if (note >= 0 && period > Periods[note]) {
+        --note;
+    }
+    return note < 0 ? NoNote : static_cast<std::uint8_t>(note);
+}
+
+// The oracle's own reading of the period must fit libxmp's note: strictly between the entries
+// on either side of it. Only notes with an entry on both sides are checked.
+bool PeriodFitsNote(std::uint8_t libxmp_note, int period) {
+    const int nearest = libxmp_note - LibxmpNoteOffset;
+    return libxmp_note == 0 || nearest <= 0 || nearest >= LastNote ||
+           (period < Periods[nearest - 1] && period > Periods[nearest + 1]);
+}
+
+// Zero-based, in seven bits: instrument 0 (none) and 128 both give 127 (none), 129 gives 0.
+std::uint8_t Instrument(std::uint8_t libxmp_instrument) {
+    return static_cast<std::uint8_t>(libxmp_instrument - 1) & InstrumentBits;
+}
+
+// A stored KVL cell's fields, by the format's bit layout written out here on its own: note in
+// bits 0-5, instrument 6-12, volume 13-19, effect code 20-23, parameter 24-31.
+struct Cell {
+    std::uint8_t Note, Instrument, Volume, Code, Parameter;
+};
+
+constexpr unsigned NoteShift = 0, InstrumentShift = 6, VolumeShift = 13, CodeShift = 20,
+                   ParameterShift = 24;
+constexpr std::uint32_t NoteMask = 0x3F, SevenBits = 0x7F, CodeMask = 0x0F, ParameterMask = 0xFF;
+constexpr std::uint32_t EmptyCell = 0xFFFFFFFF;
+
+Cell Unpack(std::uint32_t cell) {
+    return {
+        .Note = static_cast<std::uint8_t>(cell >> NoteShift & NoteMask),
+        .Instrument = static_cast<std::uint8_t>(cell >> InstrumentShift & SevenBits),
+        .Volume = static_cast<std::uint8_t>(cell >> VolumeShift & SevenBits),
+        .Code = static_cast<std::uint8_t>(cell >> CodeShift & CodeMask),
+        .Parameter = static_cast<std::uint8_t>(cell >> ParameterShift & ParameterMask),
+    };
+}
+
+struct Effect {
+    std::uint8_t Code = NoEffect;
+    std::uint8_t Parameter = NoParameter;
+    std::uint8_t Volume = NoVolume;
+};
+
+// KVL effect code of each MOD effect number; Dropped where KVL has no such effect.
+constexpr std::uint8_t Dropped = NoEffect;
+constexpr std::array<std::uint8_t, 16> CodeOf = {
+    6,        // 0 arpeggio
+    4,        // 1 portamento up
+    3,        // 2 portamento down
+    13,       // 3 tone portamento
+    1,        // 4 vibrato
+    7,        // 5 tone portamento and volume slide
+    8,        // 6 vibrato and volume slide
+    10,       // 7 tremolo
+    Dropped,  // 8 panning
+    14,       // 9 sample offset
+    11,       // 10 volume slide
+    9,        // 11 position jump
+    Dropped,  // 12 set volume: moves to the volume field
+    2,        // 13 pattern break
+    Dropped,  // 14 extended commands
+    0,        // 15 set speed
+};
+
+Effect EffectOf(std::uint8_t effect, std::uint8_t parameter) {
+    switch (effect) {
+        case Arpeggio:
+            // Arpeggio 0 is no effect at all: that is what an empty MOD cell holds.
+            return parameter == 0 ? Effect{}
+                                  : Effect{.Code = CodeOf[effect], .Parameter = parameter};
+        case SetVolume:
+            // Masked first, then limited: 0x80 gives 0, 0xFF gives 64.
+            return {.Volume = std::min<std::uint8_t>(parameter & VolumeParameterBits, MaxVolume)};
+        case PatternBreak:
+            // KVL's pattern break always goes to row 0: the row number is dropped.
+            return {.Code = CodeOf[effect], .Parameter = 0};
+        case Panning:
+        case Extended:
+            return {};
+        default:
+            return {.Code = CodeOf[effect], .Parameter = parameter};
+    }
+}
+
+}  // namespace KvlRules
+
+// ---------------------------------------------------------------------------------------------
+// What libxmp itself changes when it loads a MOD file, each found with a small fixture (see
+// oracle_test.cpp) and undone or left out of the comparison here, and nowhere else.
+
+namespace LibxmpChanges {
+
+constexpr std::uint8_t MaxSampleVolume = 64;
+constexpr std::uint8_t FinetuneBits = 0x0F;
+
+// libxmp refuses a whole module when a sample's volume is above 64 or its finetune byte above
+// 15. It is given a copy with those bytes brought into range, and those samples' volumes are
+// not compared. KVL does not store the finetune at all.
+struct AcceptableCopy {
+    std::vector<std::uint8_t> Bytes;
+    std::array<bool, Source::SampleCount> VolumeChanged{};
+};
+
+AcceptableCopy MakeAcceptable(const RawSource& source) {
+    AcceptableCopy copy{.Bytes = {source.Bytes.begin(), source.Bytes.end()}, .VolumeChanged = {}};
+    for (std::size_t i = 0; i < Source::SampleCount; ++i) {
+        const std::size_t volume = source.HeaderOf(i) + Source::VolumeInHeader;
+        const std::size_t finetune = source.HeaderOf(i) + Source::FinetuneInHeader;
+        if (volume < copy.Bytes.size() && copy.Bytes[volume] > MaxSampleVolume) {
+            copy.Bytes[volume] = MaxSampleVolume;
+            copy.VolumeChanged[i] = true;
+        }
+        if (finetune < copy.Bytes.size()) {
+            copy.Bytes[finetune] &= FinetuneBits;
+        }
+    }
+    return copy;
+}
+
+struct ShownEffect {
+    std::uint8_t Effect = 0;
+    std::uint8_t Parameter = 0;
+
+    friend bool operator==(const ShownEffect&, const ShownEffect&) = default;
+};
+
+constexpr ShownEffect Nothing{Arpeggio, 0};
+// EAx and EBx, fine volume slides, with a step of 0.
+constexpr std::uint8_t FineVolumeUpByNothing = 0xA0;
+constexpr std::uint8_t FineVolumeDownByNothing = 0xB0;
+
+bool AnyOf(std::uint8_t effect, std::initializer_list<ModEffect> effects) {
+    return std::find(effects.begin(), effects.end(), effect) != effects.end();
+}
+
+// libxmp's effect turned back into the one the source holds where libxmp is known to change it:
+// - a slide with parameter 0 (1xx, 2xx, Axx) shows as no effect, 500 as 300 and 600 as 400;
+// - 8xx (panning) and EA0 / EB0 show as no effect;
+// - its Startrekker loader (signature "FLT4") shows 7xx, 8xx, 9xx and Exx as no effect.
+// Anywhere else libxmp's effect is taken as it is.
+ShownEffect SourceEffect(const LibxmpCell& cell, const RawCell& raw, bool startrekker) {
+    const ShownEffect shown{cell.Effect, cell.Parameter};
+    const ShownEffect held{raw.Effect, raw.Parameter};
+    const bool zero = raw.Parameter == 0;
+    const bool shown_as_nothing =
+        (zero && AnyOf(raw.Effect, {PortamentoUp, PortamentoDown, VolumeSlide})) ||
+        raw.Effect == Panning ||
+        (raw.Effect == Extended &&
+         (raw.Parameter == FineVolumeUpByNothing || raw.Parameter == FineVolumeDownByNothing)) ||
+        (startrekker && AnyOf(raw.Effect, {Tremolo, Panning, SampleOffset, Extended}));
+    const bool hidden =
+        (shown == Nothing && shown_as_nothing) ||
+        (zero && raw.Effect == TonePortamentoVolumeSlide &&
+         shown == ShownEffect{TonePortamento, 0}) ||
+        (zero && raw.Effect == VibratoVolumeSlide && shown == ShownEffect{Vibrato, 0});
+    return hidden ? held : shown;
+}
+
+// libxmp marks a sample looped only when the loop is more than one word long, starts before the
+// end, and the sample itself is longer than one word; it drops or keeps other loop points as it
+// likes. Where libxmp does not loop a sample longer than one word, the KVL loop must be empty
+// (end not after start); the loop points are compared only for loops libxmp plays.
+constexpr std::size_t OneWord = 2;
+
+bool KvlLoopAgrees(const KvlSample& sample, const LibxmpSample& unlooped) {
+    return unlooped.Length <= OneWord || sample.LoopEnd <= sample.LoopStart;
+}
+
+// With a loop, the LibxmpLoopGuardBytes after its end in libxmp's copy are not the file's.
+bool IsGuardByte(const LibxmpSample& sample, std::size_t k) {
+    return sample.Looped && k >= sample.LoopEnd && k < sample.LoopEnd + LibxmpLoopGuardBytes;
+}
+
+// A body that the file cuts short: libxmp's copy of it may be shorter, absent or silence, and
+// its loop follows that. The KVL length is then compared with the source header's, the loop not
+// at all, and the bytes only as far as the file holds them.
+bool CutShort(const RawSource& raw, std::size_t slot) {
+    return raw.BodyBytesPresent(slot) < raw.SampleLength(slot);
+}
+
+}  // namespace LibxmpChanges
+
+// ---------------------------------------------------------------------------------------------
+// The comparison.
+
+struct Comparison {
+    std::string_view Name;
+    OracleReport& Report;
+
+    void Problem(const std::string& place, const std::string& what) {
+        ++Report.MismatchCount;
+        if (Report.Mismatches.size() < MaxListedMismatches) {
+            Report.Mismatches.push_back(std::string(Name) + ": " + place + ": " + what);
+        }
+    }
+
+    void Expect(const std::string& place, const std::string& field, long kvl, long expected,
+                const std::string& why = {}) {
+        if (kvl != expected) {
+            Problem(place, field + ": KVL has " + std::to_string(kvl) + ", expected " +
+                               std::to_string(expected) + (why.empty() ? "" : " (" + why + ")"));
+        }
+    }
+};
+
+std::string CellPlace(std::size_t pattern, std::size_t row, std::size_t channel) {
+    return "pattern " + std::to_string(pattern) + " row " + std::to_string(row) + " channel " +
+           std::to_string(channel);
+}
+
+std::string SamplePlace(std::size_t slot) {
+    return "sample " + std::to_string(slot + 1);
+}
+
+void CompareOrders(Comparison& compare, const KvlModule& kvl, const LibxmpModule& xmp) {
+    constexpr std::uint8_t EndMarker = 255;
+    // KVL keeps all 256 entries as libxmp holds them, except for the end marker at the song
+    // length.
+    for (std::size_t i = 0; i < kvl.Orders.size(); ++i) {
+        const std::uint8_t expected = i == xmp.SongLength ? EndMarker : xmp.Orders[i];
+        compare.Expect("order " + std::to_string(i), "pattern", kvl.Orders[i], expected,
+                       i == xmp.SongLength ? "end marker at the song length" : "");
+    }
+}
+
+void CompareCell(Comparison& compare, const std::string& place, KvlRules::Cell kvl,
+                 const LibxmpCell& cell, const RawCell& raw, bool startrekker) {
+    if (cell.Volume != 0 || cell.SecondEffect != 0 || cell.SecondParameter != 0) {
+        compare.Problem(place, "libxmp shows a volume column or second effect, which MOD has not");
+    }
+    if (!KvlRules::PeriodFitsNote(cell.Note, raw.Period)) {
+        compare.Problem(place, "the source period " + std::to_string(raw.Period) +
+                                   " does not fit libxmp's note " + std::to_string(cell.Note));
+    }
+    const std::uint8_t note = KvlRules::Note(cell.Note, raw.Period);
+    compare.Expect(place, "note", kvl.Note, note,
+                   "libxmp note " + std::to_string(cell.Note) + ", source period " +
+                       std::to_string(raw.Period));
+    compare.Expect(place, "instrument", kvl.Instrument, KvlRules::Instrument(cell.Instrument),
+                   "libxmp instrument " + std::to_string(cell.Instrument));
+    const LibxmpChanges::ShownEffect effect = LibxmpChanges::SourceEffect(cell, raw, startrekker);
+    const KvlRules::Effect expected = KvlRules::EffectOf(effect.Effect, effect.Parameter);
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%X%02X", cell.Effect, cell.Parameter);
+    const std::string why = std::string("libxmp effect ") + shown;
+    compare.Expect(place, "volume", kvl.Volume, expected.Volume, why);
+    compare.Expect(place, "effect code", kvl.Code, expected.Code, why);
+    compare.Expect(place, "effect parameter", kvl.Parameter, expected.Parameter, why);
+}
+
+void ComparePatterns(Comparison& compare, const KvlModule& kvl, const LibxmpModule& xmp,
+                     const RawSource& raw) {
+    const bool startrekker = raw.IsStartrekker();
+    const std::size_t patterns = std::max<std::size_t>(xmp.Patterns, kvl.PatternCount);
+    for (std::size_t p = 0; p < patterns; ++p) {
+        if (p >= xmp.Patterns) {
+            compare.Problem("pattern " + std::to_string(p),
+                            "KVL stores it, libxmp has no such pattern");
+            continue;
+        }
+        if (xmp.PatternRows[p] != Source::Rows) {
+            compare.Problem("pattern " + std::to_string(p),
+                            "libxmp reads " + std::to_string(xmp.PatternRows[p]) + " rows");
+            continue;
+        }
+        for (std::size_t r = 0; r < Source::Rows; ++r) {
+            for (std::size_t c = 0; c < xmp.Channels; ++c) {
+                // Trailing patterns that would hold only empty cells are not stored.
+                const std::uint32_t stored =
+                    p < kvl.PatternCount ? kvl.Cell(p, r, c) : KvlRules::EmptyCell;
+                CompareCell(compare, CellPlace(p, r, c), KvlRules::Unpack(stored),
+                            xmp.Cell(p, r, c), raw.Cell(p, r, c), startrekker);
+                ++compare.Report.Cells;
+            }
+        }
+    }
+}
+
+void CompareBody(Comparison& compare, std::size_t slot, const KvlSample& kvl,
+                 const LibxmpSample& xmp, std::size_t present) {
+    if (!xmp.Data) {
+        return;
+    }
+    constexpr std::uint8_t SignFlip = 0x80;
+    const std::size_t count = std::min({kvl.Body.size(), xmp.Data->size(), present});
+    for (std::size_t k = 0; k < count; ++k) {
+        if (LibxmpChanges::IsGuardByte(xmp, k)) {
+            continue;
+        }
+        // KVL holds the bytes unsigned, libxmp signed: the same byte with its top bit flipped.
+        const std::int8_t theirs = (*xmp.Data)[k];
+        compare.Expect(SamplePlace(slot), "byte " + std::to_string(k), kvl.Body[k],
+                       static_cast<std::uint8_t>(theirs) ^ SignFlip,
+                       "libxmp " + std::to_string(theirs));
+    }
+}
+
+void CompareSamples(Comparison& compare, const KvlModule& kvl, const LibxmpModule& xmp,
+                    const RawSource& raw, const LibxmpChanges::AcceptableCopy& copy) {
+    for (std::size_t slot = 0; slot < kvl.Samples.size(); ++slot) {
+        const KvlSample& sample = kvl.Samples[slot];
+        const std::string place = SamplePlace(slot);
+        if (slot >= xmp.Samples.size()) {
+            // KVL has room for more samples than MOD: the rest stay empty.
+            const std::string why = "libxmp has no such sample";
+            compare.Expect(place, "length", sample.Length, 0, why);
+            compare.Expect(place, "loop start", sample.LoopStart, 0, why);
+            compare.Expect(place, "loop end", sample.LoopEnd, 0, why);
+            continue;
+        }
+        const LibxmpSample& theirs = xmp.Samples[slot];
+        if (LibxmpChanges::CutShort(raw, slot)) {
+            compare.Expect(
+                place, "length", sample.Length, raw.SampleLength(slot),
+                "the file cuts the body short; libxmp keeps " + std::to_string(theirs.Length));
+        } else {
+            compare.Expect(place, "length", sample.Length, theirs.Length);
+            if (theirs.Looped) {
+                compare.Expect(place, "loop start", sample.LoopStart, theirs.LoopStart);
+                compare.Expect(place, "loop end", sample.LoopEnd, theirs.LoopEnd);
+            } else if (!LibxmpChanges::KvlLoopAgrees(sample, theirs)) {
+                compare.Problem(place, "KVL loops " + std::to_string(sample.LoopStart) + " to " +
+                                           std::to_string(sample.LoopEnd) +
+                                           ", libxmp does not loop");
+            }
+        }
+        if (theirs.Volume && !copy.VolumeChanged[slot]) {
+            compare.Expect(place, "volume", sample.Volume, *theirs.Volume);
+        }
+        CompareBody(compare, slot, sample, theirs, raw.BodyBytesPresent(slot));
+        if (raw.SampleLength(slot) > 0) {
+            ++compare.Report.Samples;
+        }
+    }
+}
+
+// The converter's run, in process: the same detection, reader and writer as the program.
+struct Conversion {
+    std::string Refusal;  // the converter's message when it refuses the file
+    std::string Failure;  // a conversion that went wrong otherwise
+    std::vector<std::uint8_t> Kvl;
+};
+
+Conversion Convert(std::span<const std::uint8_t> source) {
+    Conversion conversion;
+    TestSong song;
+    OpenFile file = MemoryFile(Bytes(source.begin(), source.end()));
+    const SourceLayout layout = DetectLayout(file);
+    if (layout == SourceLayout::Unrecognised) {
+        conversion.Refusal = "Unknown module type";
+        return conversion;
+    }
+    const std::uint16_t channels = ChannelsOf(layout);
+    const LoadResult loaded = LoadSource(song.Model, file, channels);
+    if (loaded.Status == LoadStatus::TooManyPatterns) {
+        conversion.Refusal = "Too many patterns: " + std::to_string(loaded.PatternsUsed) +
+                             " used, at most " + std::to_string(loaded.PatternsFit) + " fit with " +
+                             std::to_string(channels) + " channels.";
+        return conversion;
+    }
+    if (loaded.Status == LoadStatus::OutOfMemory) {
+        conversion.Failure = "the converter ran out of memory";
+        return conversion;
+    }
+    OpenFile target(::memfd_create("veldran-oracle", MFD_CLOEXEC));
+    struct stat status {};
+    if (!target.IsOpen() || !WriteTargetTo(target.Fd, song.Model).Ok() ||
+        ::fstat(target.Fd, &status) != 0) {
+        conversion.Failure = "the KVL file could not be written";
+        return conversion;
+    }
+    conversion.Kvl.resize(static_cast<std::size_t>(status.st_size));
+    if (!ReadAt(target, 0, conversion.Kvl).Complete()) {
+        conversion.Failure = "the KVL file could not be read back";
+    }
+    return conversion;
+}
+
+}  // namespace
+
+OracleReport CompareWithLibxmp(std::string_view name, std::span<const std::uint8_t> source,
+                               std::span<const std::uint8_t> kvl_bytes) {
+    OracleReport report;
+    Comparison compare{.Name = name, .Report = report};
+    const KvlReadResult kvl = ReadKvl(kvl_bytes);
+    if (!kvl.Ok()) {
+        compare.Problem("KVL file", "not sound: " + kvl.Reason);
+        return report;
+    }
+    RawSource raw{.Bytes = source, .Channels = kvl.Module.ChannelCount};
+    report.Truncated = raw.Truncated();
+    const LibxmpChanges::AcceptableCopy copy = LibxmpChanges::MakeAcceptable(raw);
+    const LibxmpLoad loaded = LoadWithLibxmp(copy.Bytes);
+    if (!loaded.Module) {
+        report.Outcome = OracleOutcome::NotChecked;
+        report.Reason = loaded.Error;
+        return report;
+    }
+    const LibxmpModule& xmp = *loaded.Module;
+    compare.Expect("header", "channel count", kvl.Module.ChannelCount,
+                   static_cast<long>(xmp.Channels));
+    if (kvl.Module.ChannelCount != xmp.Channels) {
+        return report;  // the cells cannot be lined up
+    }
+    CompareOrders(compare, kvl.Module, xmp);
+    ComparePatterns(compare, kvl.Module, xmp, raw);
+    CompareSamples(compare, kvl.Module, xmp, raw, copy);
+    return report;
+}
+
+OracleReport CheckModule(std::string_view name, std::span<const std::uint8_t> source) {
+    const Conversion conversion = Convert(source);
+    if (!conversion.Refusal.empty()) {
+        OracleReport report;
+        report.Outcome = OracleOutcome::Refused;
+        report.Reason = conversion.Refusal;
+        return report;
+    }
+    if (!conversion.Failure.empty()) {
+        OracleReport report;
+        Comparison{.Name = name, .Report = report}.Problem("conversion", conversion.Failure);
+        return report;
+    }
+    return CompareWithLibxmp(name, source, conversion.Kvl);
+}
