@@ -53,12 +53,9 @@ bool LoadPatterns(SongModel& model, const OpenFile& source, std::size_t bytes, L
     if (losses != nullptr) {
         TallyCells(*losses, std::span(model.Patterns, whole_cells * CellSize));
     }
-    std::uint8_t* cell = model.Patterns;
-    for (std::size_t k = 0; k < whole_cells; ++k, cell += CellSize) {
-        PutLittleLong(cell, TranslateCell(SwapLong(cell)));
-    }
+    TranslateCells(model.Patterns, whole_cells);
     // A cell cut off by the end of the file was partly overwritten by the read.
-    std::memset(cell, EmptyCellByte, read.Got % CellSize);
+    std::memset(model.Patterns + whole_cells * CellSize, EmptyCellByte, read.Got % CellSize);
     return read.Complete();
 }
 
