@@ -5,8 +5,10 @@
 // Every pattern is filled the way a tracked song is (notes on most rows, a mix of effects),
 // so that the cell translation does its full work, and every sample holds a waveform.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
