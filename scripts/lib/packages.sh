@@ -34,6 +34,6 @@ DOC_PACKAGES=(groff-base man-db)
 ORACLE_PACKAGES=(libxmp-dev pkg-config)
 
 # What bench/run needs beside the build.
-BENCH_PACKAGES=(valgrind libxmp-dev time)
+BENCH_PACKAGES=(valgrind libxmp-dev pkg-config time)
 
 build_jobs() { nproc 2>/dev/null || echo 2; }
