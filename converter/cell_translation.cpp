@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "converter/mod_layout.h"
+#include "util/byte_order.h"
+
 namespace {
 
 constexpr std::size_t PeriodRange = 4096;
@@ -106,4 +109,10 @@ PackedCell TranslateCell(std::uint32_t value) {
     return PackedCell{NoteOfPeriod[source.Period]} << CellBits::NoteShift |
            (PackedCell{instrument} & CellBits::InstrumentMask) << CellBits::InstrumentShift |
            EffectBits[value & EffectIndexMask];
+}
+
+void TranslateCells(std::uint8_t* cells, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k, cells += ModLayout::CellSize) {
+        PutLittleLong(cells, TranslateCell(SwapLong(cells)));
+    }
 }

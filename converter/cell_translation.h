@@ -145,3 +145,7 @@ CellFields TranslateEffect(std::uint8_t effect, std::uint8_t parameter);
 
 // Pure: the PackedCell of the source cell with big-endian value `value`.
 PackedCell TranslateCell(std::uint32_t value);
+
+// Translates `count` consecutive 4-byte source cells in place, each into its PackedCell stored
+// least significant byte first. Kept beside TranslateCell so that the loop inlines it.
+void TranslateCells(std::uint8_t* cells, std::size_t count);

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "util/byte_order.h"
-
 namespace {
 
 static_assert(EmptyCell == 0x01010101u * EmptyCellByte);
@@ -13,6 +11,17 @@ Text SpacesOfLength(std::size_t length) {
     text.Length = static_cast<std::uint8_t>(length);
     std::memset(text.Bytes.data(), ' ', length);
     return text;
+}
+
+// Whether any of the bytes differs from EmptyCellByte, that is any cell from EmptyCell. The
+// bytes are folded with AND rather than searched, so that the loop vectorises: a store of
+// empty patterns is mostly what a short module leaves to scan.
+bool HoldsACell(const std::uint8_t* bytes, std::size_t count) {
+    std::uint8_t all = EmptyCellByte;
+    for (std::size_t i = 0; i < count; ++i) {
+        all &= bytes[i];
+    }
+    return all != EmptyCellByte;
 }
 
 }  // namespace
@@ -49,11 +58,8 @@ std::uint8_t LastUsedPattern(const SongModel& model) {
     // Searching down from the top gives the same pattern as a full upward scan that keeps the
     // last hit, and stops at the first pattern in use.
     for (std::size_t pattern = PatternCapacity(channels); pattern-- > 0;) {
-        const std::uint8_t* cells = model.Patterns + pattern * pattern_bytes;
-        for (std::size_t offset = 0; offset < pattern_bytes; offset += CellBytes) {
-            if (GetLittleLong(cells + offset) != EmptyCell) {
-                return static_cast<std::uint8_t>(pattern);
-            }
+        if (HoldsACell(model.Patterns + pattern * pattern_bytes, pattern_bytes)) {
+            return static_cast<std::uint8_t>(pattern);
         }
     }
     return 0;

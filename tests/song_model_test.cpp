@@ -87,6 +87,15 @@ TEST(LastUsedPattern, FindsTheHighestPatternHoldingAnyCell) {
     }
 }
 
+TEST(LastUsedPattern, ACellDifferingFromEmptyInOneByteCounts) {
+    for (std::size_t byte = 0; byte < CellBytes; ++byte) {
+        TestSong song;
+        song.Model.ChannelCount = 4;
+        song.Model.Patterns[CellOffset(4, 63, 63, 3) + byte] = EmptyCellByte - 1;
+        EXPECT_EQ(LastUsedPattern(song.Model), 63) << "byte " << byte;
+    }
+}
+
 TEST(LastUsedPattern, WithSixChannelsTheStoresLastKilobyteIsNotAPattern) {
     TestSong song;
     song.Model.ChannelCount = 6;

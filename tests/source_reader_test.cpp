@@ -235,4 +235,26 @@ TEST(LoadSource, ABodyThatCannotBeObtainedStopsTheLoad) {
     EXPECT_EQ(song.Model.Slots[0].Body, nullptr);
 }
 
+// The flip goes in vector chunks with a byte-wise tail, and may be a build for the processor at
+// hand: every length around the chunk sizes, from every start within a vector, flips exactly
+// the bytes it is given.
+TEST(FlipSign, EveryLengthFromEveryStartFlipsItsBytesAndNoOthers) {
+    constexpr std::size_t Guard = 40, LongestRun = 3 * 128 + 70;
+    std::vector<std::uint8_t> original(Guard + LongestRun + Guard);
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        original[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    }
+    for (std::size_t start = Guard - 32; start <= Guard; ++start) {
+        for (std::size_t count = 0; count <= LongestRun; ++count) {
+            std::vector<std::uint8_t> expected = original;
+            for (std::size_t i = start; i < start + count; ++i) {
+                expected[i] = static_cast<std::uint8_t>(original[i] - 128);
+            }
+            std::vector<std::uint8_t> bytes = original;
+            FlipSign(bytes.data() + start, count);
+            ASSERT_EQ(bytes, expected) << "start " << start << ", count " << count;
+        }
+    }
+}
+
 }  // namespace

@@ -33,4 +33,7 @@ DOC_PACKAGES=(groff-base man-db)
 # What the libxmp oracle needs besides that: its test and scripts/oracle-check.
 ORACLE_PACKAGES=(libxmp-dev pkg-config)
 
+# What bench/run needs beside the build.
+BENCH_PACKAGES=(valgrind libxmp-dev pkg-config time)
+
 build_jobs() { nproc 2>/dev/null || echo 2; }
