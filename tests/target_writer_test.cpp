@@ -251,6 +251,15 @@ TEST(WriteTarget, AFailedWriteLeavesEveryFileByteIdenticalAndNoTemporaryFile) {
     });
 }
 
+// The program as a user's shell starts it handles SIGXFSZ by default, which would end it in the
+// middle of the write.
+TEST(WriteTarget, TheProgramUnderAFileSizeLimitReportsItAndLeavesEveryFile) {
+    TempDir dir;
+    ExpectFailedWritesLeaveEveryFile(dir.Path, "File too large", [&](Arguments arguments) {
+        return RunProgramIn(dir.Path, arguments, 5000);
+    });
+}
+
 // A tmpfs of `bytes` over `where` for the object's lifetime. Mounting takes root and a system
 // that allows it; `Refusal` says why there is none.
 struct SmallFileSystem {
