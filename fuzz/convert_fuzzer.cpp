@@ -1,7 +1,8 @@
-// The fuzz target: the whole conversion of arbitrary bytes, as a run does it (detection, loading,
-// a complete target written to a descriptor), with the source and the target in memory files.
-// Every result is checked against what the source's bytes declare, read independently of the
-// converter: a finding is a crash, a sanitizer report or a failed check.
+// The fuzz target: the whole conversion of arbitrary bytes, as a verbose run does it (detection,
+// loading with the loss tally, a complete target written to a descriptor, the report), with the
+// source and the target in memory files. Every result is checked against what the source's bytes
+// declare, read independently of the converter: a finding is a crash, a sanitizer report or a
+// failed check.
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "converter/cell_translation.h"
 #include "converter/kvl_reader.h"
+#include "converter/loss_report.h"
 #include "converter/source_layout.h"
 #include "converter/source_reader.h"
 #include "converter/target_writer.h"
@@ -100,10 +102,13 @@ bool BodyIsSourceThenSilence(Span body, Span source) {
     return differ == 0;
 }
 
-void CheckTarget(Span source, const ModFacts& facts, const SongModel& model, Span target) {
+void CheckTarget(Span source, const ModFacts& facts, const SongModel& model,
+                 const WriteOutcome& written, Span target) {
     const KvlReadResult read = ReadKvl(target);
     Require(read.Ok(), "the target does not read back as a sound KVL module");
     const KvlModule& module = read.Module;
+    Require(written.PatternsStored == module.PatternCount && written.Bytes == target.size(),
+            "the writer's outcome is not what it wrote");
     const std::size_t channels = facts.Channels;
     const std::size_t pattern_bytes = RowsPerPattern * channels * CellBytes;
     const std::size_t stored = module.PatternCount;
@@ -158,7 +163,8 @@ void Convert(Span source) {
     if (layout == SourceLayout::Unrecognised) {
         return;
     }
-    const LoadResult loaded = LoadSource(song.Model, opened, ChannelsOf(layout));
+    LossTally losses;
+    const LoadResult loaded = LoadSource(song.Model, opened, ChannelsOf(layout), &losses);
     Require(!opened.IsOpen(), "the reader left the source open");
     Require(loaded.PatternsUsed == facts.PatternsNamed, "the patterns used are not the orders'");
     const bool fits = facts.PatternsNamed <= PatternCapacity(facts.Channels);
@@ -171,8 +177,21 @@ void Convert(Span source) {
     Require(loaded.Truncated == (source.size() < facts.DeclaredSize()),
             "truncated is not the same as shorter than declared");
 
-    Require(WriteTargetTo(target_file, song.Model).Ok(), "writing into memory failed");
-    CheckTarget(source, facts, song.Model, Contents(target_file));
+    const WriteOutcome written = WriteTargetTo(target_file, song.Model);
+    Require(written.Ok(), "writing into memory failed");
+    CheckTarget(source, facts, song.Model, written, Contents(target_file));
+
+    const std::size_t samples = static_cast<std::size_t>(
+        std::count_if(song.Model.Slots.begin(), song.Model.Slots.end(),
+                      [](const SampleSlot& slot) { return slot.Length != 0; }));
+    const ConversionSummary summary = {.Source = "FUZZ.MOD",
+                                       .Target = "FUZZ.KVL",
+                                       .Channels = ChannelsOf(layout),
+                                       .PatternsRead = loaded.PatternsUsed,
+                                       .PatternsStored = written.PatternsStored,
+                                       .Samples = samples,
+                                       .Bytes = written.Bytes};
+    Require(!ReportLines(summary, losses).empty(), "the report has no summary line");
 }
 
 }  // namespace
