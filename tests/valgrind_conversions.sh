@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs the real program under valgrind's memcheck over the command line's conversions of the demo
-# module, whole and cut short in a pattern and in a body (that one verbose, with its report):
-# every run must convert, and memcheck must report no error, leaks and uninitialised bytes
-# written to the target included.
+# Runs the program, linked dynamically, under valgrind's memcheck over the command line's
+# conversions of the demo module, whole and cut short in a pattern and in a body (that one
+# verbose, with its report): every run must convert, and memcheck must report no error, leaks
+# and uninitialised bytes written to the target included.
 #   valgrind_conversions.sh VELDRAN DEMO_MOD
 set -euo pipefail
 veldran=$1 demo=$2
