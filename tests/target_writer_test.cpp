@@ -1,23 +1,33 @@
 // The KVL file as written, byte by byte at its offsets, and how the writer treats the disk.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "converter/cell_translation.h"
 #include "converter/kvl_reader.h"
+#include "converter/target_writer.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_song.h"
 #include "util/byte_order.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Arguments = std::vector<std::string>;
 
 // Converts `source` as SONG.MOD in a fresh directory and returns the target's bytes.
 Bytes Convert(const Bytes& source) {
@@ -190,6 +200,32 @@ TEST(WriteTarget, AMissingDirectoryOrADirectoryInTheWayIsReportedAndLeavesNothin
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
 }
 
+// The regular files of a directory, with their bytes.
+std::map<std::string, Bytes> Contents(const fs::path& directory) {
+    std::map<std::string, Bytes> contents;
+    for (const std::string& name : FilesIn(directory)) {
+        contents[name] = ReadFile(directory / name).value();
+    }
+    return contents;
+}
+
+// Converts in `dir`, where `run` makes every write fail with `reason`: once into an existing
+// target and once into the source itself. Both runs are refused, every file is left
+// byte-identical and no temporary file is left beside them.
+void ExpectFailedWritesLeaveEveryFile(const fs::path& dir, const std::string& reason,
+                                      const std::function<RunOutput(Arguments)>& run) {
+    WriteFile(dir / "SONG.MOD", SmallModule());
+    WriteFile(dir / "SONG.KVL", {'o', 'l', 'd'});
+    const auto before = Contents(dir);
+    for (const Arguments& arguments : {Arguments{"SONG"}, Arguments{"SONG.MOD", "SONG.MOD"}}) {
+        const std::string target = arguments.size() == 1 ? "SONG.KVL" : "SONG.MOD";
+        const RunOutput failed = run(arguments);
+        EXPECT_EQ(failed.Code, ExitCode::CannotWrite) << target;
+        EXPECT_EQ(failed.Lines.back(), "Cannot write " + target + ": " + reason);
+        EXPECT_EQ(Contents(dir), before) << target;
+    }
+}
+
 // A file size limit makes the write itself fail, whoever runs the test.
 struct FileSizeLimit {
     rlimit Previous{};
@@ -207,20 +243,68 @@ struct FileSizeLimit {
     }
 };
 
-TEST(WriteTarget, AFailedWriteLeavesTheExistingTargetByteIdenticalAndNoTemporaryFile) {
+TEST(WriteTarget, AFailedWriteLeavesEveryFileByteIdenticalAndNoTemporaryFile) {
     TempDir dir;
-    WriteFile(dir / "SONG.MOD", SmallModule());
-    const Bytes before = {'o', 'l', 'd'};
-    WriteFile(dir / "SONG.KVL", before);
-    RunOutput run{};
-    {
+    ExpectFailedWritesLeaveEveryFile(dir.Path, "File too large", [&](Arguments arguments) {
         FileSizeLimit limit(5000);
-        run = RunIn(dir.Path, {"SONG"});
+        return RunIn(dir.Path, arguments);
+    });
+}
+
+// The program as a user's shell starts it handles SIGXFSZ by default, which would end it in the
+// middle of the write.
+TEST(WriteTarget, TheProgramUnderAFileSizeLimitReportsItAndLeavesEveryFile) {
+    TempDir dir;
+    ExpectFailedWritesLeaveEveryFile(dir.Path, "File too large", [&](Arguments arguments) {
+        return RunProgramIn(dir.Path, arguments, 5000);
+    });
+}
+
+// A tmpfs of `bytes` over `where` for the object's lifetime. Mounting takes root and a system
+// that allows it; `Refusal` says why there is none.
+struct SmallFileSystem {
+    fs::path Where;
+    std::string Refusal;
+
+    SmallFileSystem(fs::path where, std::size_t bytes) : Where(std::move(where)) {
+        const std::string options = "size=" + std::to_string(bytes);
+        if (::geteuid() != 0) {
+            Refusal = "the test does not run as root";
+        } else if (::mount("veldran-test", Where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           options.c_str()) != 0) {
+            Refusal = std::string("mount was refused: ") + std::strerror(errno);
+        }
     }
-    EXPECT_EQ(run.Code, ExitCode::CannotWrite);
-    EXPECT_EQ(run.Lines.back(), "Cannot write SONG.KVL: File too large");
-    EXPECT_EQ(ReadFile(dir / "SONG.KVL"), before);
-    EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"SONG.KVL", "SONG.MOD"}));
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    ~SmallFileSystem() {
+        if (Refusal.empty()) {
+            ::umount2(Where.c_str(), MNT_DETACH);
+        }
+    }
+};
+
+TEST(WriteTarget, AFullFileSystemLeavesEveryFileByteIdenticalAndNoTemporaryFile) {
+    TempDir dir;
+    fs::create_directory(dir / "disk");
+    // Four pages: the source takes two and the old target one, and the new target needs three.
+    SmallFileSystem disk(dir / "disk", 4 * 4096);
+    if (!disk.Refusal.empty()) {
+        GTEST_SKIP() << "a full file system needs a small tmpfs of the test's own, and "
+                     << disk.Refusal;
+    }
+    ExpectFailedWritesLeaveEveryFile(
+        disk.Where, "No space left on device",
+        [&](Arguments arguments) { return RunIn(disk.Where, arguments); });
+}
+
+// The writer's lowest layer reports a device with no room as such.
+TEST(WriteTargetTo, AFullDeviceIsNoSpaceLeft) {
+    TestSong song;
+    ASSERT_EQ(LoadBytes(song, SmallModule(), 4).Status, LoadStatus::Loaded);
+    OpenFile full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(full.IsOpen()) << "/dev/full: " << std::strerror(errno);
+    EXPECT_EQ(WriteTargetTo(full.Fd, song.Model).Error, ENOSPC);
 }
 
 TEST(WriteTarget, ATargetNamedLikeTheSourceReplacesItByItsConvertedForm) {

@@ -33,6 +33,9 @@ DOC_PACKAGES=(groff-base man-db)
 # What the libxmp oracle needs besides that: its test and scripts/oracle-check.
 ORACLE_PACKAGES=(libxmp-dev pkg-config)
 
+# What scripts/fuzz needs besides the build: clang++ with its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+
 # What bench/run needs beside the build.
 BENCH_PACKAGES=(valgrind libxmp-dev pkg-config time)
 

@@ -8,11 +8,14 @@ namespace {
 constexpr std::size_t TitleSize = 20;
 constexpr std::size_t SampleHeaderStart = 20;
 constexpr std::size_t SampleHeaderSize = 30;
+constexpr std::size_t SampleHeaderCount = 31;
 constexpr std::size_t NameSize = 22;
+constexpr std::size_t LengthInHeader = 22;
 constexpr std::size_t SongLengthAt = 950;
 constexpr std::size_t UnusedAt = 951;
 constexpr std::size_t OrdersAt = 952;
 constexpr std::size_t SignatureAt = 1080;
+constexpr std::size_t OrderEntries = 128;
 
 void PutBigWord(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t value) {
     out[at] = static_cast<std::uint8_t>(value >> 8);
@@ -22,6 +25,10 @@ void PutBigWord(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t va
 void PutText(std::vector<std::uint8_t>& out, std::size_t at, const std::string& text,
              std::size_t size) {
     std::copy_n(text.begin(), std::min(text.size(), size), out.begin() + at);
+}
+
+std::uint16_t GetBigWord(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
 }
 
 std::string SignatureFor(std::size_t channels) {
@@ -88,7 +95,7 @@ std::vector<std::uint8_t> ModBuilder::Build() const {
         const ModSample& sample = Samples[i];
         const std::size_t at = SampleHeaderStart + i * SampleHeaderSize;
         PutText(out, at, sample.Name, NameSize);
-        PutBigWord(out, at + 22, sample.LengthWords);
+        PutBigWord(out, at + LengthInHeader, sample.LengthWords);
         out[at + 24] = sample.Finetune;
         out[at + 25] = sample.Volume;
         PutBigWord(out, at + 26, sample.LoopStartWords);
@@ -106,4 +113,30 @@ std::vector<std::uint8_t> ModBuilder::Build() const {
         out.insert(out.end(), length - given, 0);
     }
     return out;
+}
+
+std::size_t ModFacts::DeclaredSize() const {
+    return Channels == 0 ? 0
+                         : ModBuilder::HeaderBytes +
+                               PatternsNamed * ModBuilder::Rows * Channels * 4 + BodyBytes;
+}
+
+ModFacts ReadModFacts(std::span<const std::uint8_t> bytes) {
+    ModFacts facts;
+    if (bytes.size() < ModBuilder::HeaderBytes) {
+        return facts;
+    }
+    const std::string signature(bytes.begin() + SignatureAt, bytes.begin() + SignatureAt + 4);
+    for (const std::size_t channels : {4, 6, 8}) {
+        if (signature == SignatureFor(channels) || (channels == 4 && signature == "FLT4")) {
+            facts.Channels = channels;
+        }
+    }
+    const auto orders = bytes.subspan(OrdersAt, OrderEntries);
+    facts.PatternsNamed = std::size_t{*std::max_element(orders.begin(), orders.end())} + 1;
+    for (std::size_t i = 0; i < SampleHeaderCount; ++i) {
+        const std::size_t at = SampleHeaderStart + i * SampleHeaderSize + LengthInHeader;
+        facts.BodyBytes += std::size_t{GetBigWord(bytes, at)} * 2;
+    }
+    return facts;
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,3 +63,17 @@ struct ModBuilder {
 
     std::vector<std::uint8_t> Build() const;
 };
+
+// What a source's bytes declare by the layout's rules, read with the builder's own offsets: the
+// channels its signature names (0 when it names none or the file is too short to hold it), how
+// many patterns its order list names, and the bytes its 31 sample lengths promise.
+struct ModFacts {
+    std::size_t Channels = 0;
+    std::size_t PatternsNamed = 0;  // the highest of the 128 order entries + 1
+    std::size_t BodyBytes = 0;
+
+    // The size of the whole file the header describes; 0 when Channels is 0.
+    std::size_t DeclaredSize() const;
+};
+
+ModFacts ReadModFacts(std::span<const std::uint8_t> bytes);

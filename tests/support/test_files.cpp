@@ -1,6 +1,8 @@
 #include "tests/support/test_files.h"
 
+#include <signal.h>
 #include <stdio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,4 +108,39 @@ RunOutput RunIn(const fs::path& directory, const std::vector<std::string>& argum
 
     const std::string console = capture.Text();
     return RunOutput{.Code = code, .Console = console, .Lines = SplitLines(console)};
+}
+
+RunOutput RunProgramIn(const fs::path& directory, const std::vector<std::string>& arguments,
+                       rlim_t file_size_limit) {
+    const ConsoleCapture capture;
+    std::vector<std::string> words = {VELDRAN_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // As a shell starts it: default signal handling, and the limit the user set.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = file_size_limit;
+        ::signal(SIGXFSZ, SIG_DFL);
+        if (::chdir(directory.c_str()) != 0 || ::dup2(capture.Target().Fd, 1) < 0 ||
+            ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(ChildFailed);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(ChildFailed);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) {
+        throw std::runtime_error("cannot run " + words[0]);
+    }
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : SignalBase + WTERMSIG(status);
+    const std::string console = capture.Text();
+    return RunOutput{
+        .Code = static_cast<ExitCode>(code), .Console = console, .Lines = SplitLines(console)};
 }

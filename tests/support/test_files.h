@@ -2,6 +2,8 @@
 // the converter with its console output captured.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -56,3 +58,12 @@ struct RunOutput {
 // Runs the converter with `arguments` from inside `directory`, restoring the working
 // directory afterwards.
 RunOutput RunIn(const std::filesystem::path& directory, const std::vector<std::string>& arguments);
+
+// Runs the program itself, as a shell would, from inside `directory`, with a file size limit
+// of `file_size_limit` bytes. A program ended by a signal gives 128 + the signal's number as
+// its code, as a shell reports it.
+inline constexpr int SignalBase = 128;
+inline constexpr int ChildFailed = 127;  // the program could not be started
+RunOutput RunProgramIn(const std::filesystem::path& directory,
+                       const std::vector<std::string>& arguments,
+                       rlim_t file_size_limit = RLIM_INFINITY);

@@ -1,0 +1,203 @@
+// The fuzz target: the whole conversion of arbitrary bytes, as a verbose run does it (detection,
+// loading with the loss tally, a complete target written to a descriptor, the report), with the
+// source and the target in memory files. Every result is checked against what the source's bytes
+// declare, read independently of the converter: a finding is a crash, a sanitizer report or a
+// failed check.
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "converter/cell_translation.h"
+#include "converter/kvl_reader.h"
+#include "converter/loss_report.h"
+#include "converter/source_layout.h"
+#include "converter/source_reader.h"
+#include "converter/target_writer.h"
+#include "tests/support/mod_builder.h"
+#include "util/byte_order.h"
+
+namespace {
+
+using Span = std::span<const std::uint8_t>;
+
+constexpr std::uint8_t SignFlip = 0x80;
+constexpr std::uint8_t Silence = 0x80;
+constexpr std::size_t SourceSlots = 31;
+
+void Require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "unsound conversion: %s\n", what);
+        std::abort();
+    }
+}
+
+// One memory file for the sources and one for the targets, made once and refilled per input.
+int MemoryFile(const char* name) {
+    const int fd = ::memfd_create(name, MFD_CLOEXEC);
+    Require(fd >= 0, "memfd_create failed");
+    return fd;
+}
+
+void Refill(int fd, Span bytes) {
+    Require(::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0, "cannot empty a memory file");
+    Require(bytes.empty() ||
+                ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()),
+            "cannot fill a memory file");
+}
+
+std::vector<std::uint8_t> Contents(int fd) {
+    struct stat status {};
+    Require(::fstat(fd, &status) == 0, "cannot stat the target");
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+    Require(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()),
+            "cannot read the target back");
+    return bytes;
+}
+
+// The run's song: a store of its own, prepared as the run prepares it, given back at the end.
+struct FuzzSong {
+    SongModel Model;
+
+    FuzzSong() {
+        Model.Patterns = AllocBlock(PatternStoreRequest);
+        Require(Model.Patterns != nullptr, "no pattern store");
+        ResetSlots(Model);
+        ClearPatterns(Model);
+    }
+    FuzzSong(const FuzzSong&) = delete;
+    FuzzSong& operator=(const FuzzSong&) = delete;
+    ~FuzzSong() {
+        ReleaseBodies(Model);
+        FreeBlock(Model.Patterns);
+    }
+};
+
+// The cell the target must hold: the translation of a cell the source supplied whole, an
+// empty cell for one it cut off or never had.
+PackedCell ExpectedCell(Span source, std::size_t k) {
+    const std::size_t at = ModBuilder::HeaderBytes + k * CellBytes;
+    return at + CellBytes <= source.size() ? TranslateCell(SwapLong(source.data() + at))
+                                           : EmptyCell;
+}
+
+// The body's bytes are those of `source` with the sign flipped, as far as it goes, then silence.
+// Bodies reach megabytes, so the loops are kept free of branches.
+bool BodyIsSourceThenSilence(Span body, Span source) {
+    const std::size_t present = std::min(body.size(), source.size());
+    std::uint8_t differ = 0;
+    for (std::size_t i = 0; i < present; ++i) {
+        differ |= static_cast<std::uint8_t>(body[i] ^ source[i] ^ SignFlip);
+    }
+    for (std::size_t i = present; i < body.size(); ++i) {
+        differ |= static_cast<std::uint8_t>(body[i] ^ Silence);
+    }
+    return differ == 0;
+}
+
+void CheckTarget(Span source, const ModFacts& facts, const SongModel& model,
+                 const WriteOutcome& written, Span target) {
+    const KvlReadResult read = ReadKvl(target);
+    Require(read.Ok(), "the target does not read back as a sound KVL module");
+    const KvlModule& module = read.Module;
+    Require(written.PatternsStored == module.PatternCount && written.Bytes == target.size(),
+            "the writer's outcome is not what it wrote");
+    const std::size_t channels = facts.Channels;
+    const std::size_t pattern_bytes = RowsPerPattern * channels * CellBytes;
+    const std::size_t stored = module.PatternCount;
+    Require(module.ChannelCount == channels, "the target's channel count is not the source's");
+    Require(stored >= 1 && stored <= facts.PatternsNamed && stored <= PatternCapacity(channels),
+            "the stored pattern count is outside 1 to what was read and fits");
+
+    std::size_t lengths = 0;
+    for (const KvlSample& sample : module.Samples) {
+        lengths += sample.Length;
+    }
+    Require(lengths == facts.BodyBytes, "the target's lengths are not the source's");
+    Require(target.size() == KvlLayout::PatternsOffset + stored * pattern_bytes + lengths,
+            "the target's size is not what its header makes");
+
+    // The pattern section is the store's first patterns, and every pattern after them is empty,
+    // so none in use was left out.
+    const Span store(model.Patterns, PatternCapacity(channels) * pattern_bytes);
+    Require(std::equal(module.Patterns.begin(), module.Patterns.end(), store.begin()),
+            "the target's patterns are not the store's first patterns");
+    static const std::vector<std::uint8_t> empty_store(PatternStoreSize, EmptyCellByte);
+    const Span after = store.subspan(module.Patterns.size());
+    Require(std::memcmp(after.data(), empty_store.data(), after.size()) == 0,
+            "a pattern after the stored ones is in use");
+    for (std::size_t k = 0; k < stored * RowsPerPattern * channels; ++k) {
+        Require(GetLittleLong(module.Patterns.data() + k * CellBytes) == ExpectedCell(source, k),
+                "a stored cell is not its source cell's translation");
+    }
+
+    std::size_t from = ModBuilder::HeaderBytes + facts.PatternsNamed * pattern_bytes;
+    for (std::size_t slot = 0; slot < module.Samples.size(); ++slot) {
+        const Span body = module.Samples[slot].Body;
+        Require(slot < SourceSlots || body.empty(), "a slot beyond the source's has a body");
+        Require(BodyIsSourceThenSilence(body, from < source.size() ? source.subspan(from) : Span()),
+                "a body byte is neither its source byte with the sign flipped nor silence");
+        from += body.size();
+    }
+}
+
+void Convert(Span source) {
+    static const int source_file = MemoryFile("veldran-fuzz-source");
+    static const int target_file = MemoryFile("veldran-fuzz-target");
+    const ModFacts facts = ReadModFacts(source);
+    Refill(source_file, source);
+    Refill(target_file, {});
+
+    FuzzSong song;
+    OpenFile opened(::dup(source_file));
+    Require(opened.IsOpen(), "cannot open the source");
+    const SourceLayout layout = DetectLayout(opened);
+    Require(ChannelsOf(layout) == facts.Channels, "the layout is not what the signature names");
+    if (layout == SourceLayout::Unrecognised) {
+        return;
+    }
+    LossTally losses;
+    const LoadResult loaded = LoadSource(song.Model, opened, ChannelsOf(layout), &losses);
+    Require(!opened.IsOpen(), "the reader left the source open");
+    Require(loaded.PatternsUsed == facts.PatternsNamed, "the patterns used are not the orders'");
+    const bool fits = facts.PatternsNamed <= PatternCapacity(facts.Channels);
+    Require(loaded.Status != LoadStatus::OutOfMemory, "a body could not be obtained");
+    Require((loaded.Status == LoadStatus::Loaded) == fits,
+            "the source is refused although it fits, or loaded although it does not");
+    if (!fits) {
+        return;
+    }
+    Require(loaded.Truncated == (source.size() < facts.DeclaredSize()),
+            "truncated is not the same as shorter than declared");
+
+    const WriteOutcome written = WriteTargetTo(target_file, song.Model);
+    Require(written.Ok(), "writing into memory failed");
+    CheckTarget(source, facts, song.Model, written, Contents(target_file));
+
+    const std::size_t samples = static_cast<std::size_t>(
+        std::count_if(song.Model.Slots.begin(), song.Model.Slots.end(),
+                      [](const SampleSlot& slot) { return slot.Length != 0; }));
+    const ConversionSummary summary = {.Source = "FUZZ.MOD",
+                                       .Target = "FUZZ.KVL",
+                                       .Channels = ChannelsOf(layout),
+                                       .PatternsRead = loaded.PatternsUsed,
+                                       .PatternsStored = written.PatternsStored,
+                                       .Samples = samples,
+                                       .Bytes = written.Bytes};
+    Require(!ReportLines(summary, losses).empty(), "the report has no summary line");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Convert(Span(data, size));
+    Require(BlocksInUse() == 0, "a block was not given back");
+    return 0;
+}
