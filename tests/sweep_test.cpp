@@ -202,7 +202,8 @@ TEST_P(SweepTest, RandomCorruptionsEndInADefinedAnswerAndASoundTargetOrNone) {
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t at = offset();
             source[at] = static_cast<std::uint8_t>(random());
-            label += " " + std::to_string(at);
+            label += ' ';
+            label += std::to_string(at);
         }
         sweep.Run(source, label);
     }
