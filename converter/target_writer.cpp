@@ -46,16 +46,75 @@ std::string DirectoryPart(const std::string& name) {
     return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
-// The mode the target is given: an existing regular file keeps its own, a new one gets what a
-// normally created file gets.
-mode_t TargetMode(const std::string& target_name) {
+// How a target name is written. A regular file, or a name not taken yet, is replaced through a
+// temporary file. Anything else that exists is written into as it stands: renaming a file over
+// a device, a FIFO or a socket would replace the node itself (as root, /dev/null), where the
+// user asked for the bytes to go through it.
+enum class TargetKind : std::uint8_t { Replace, WriteInto };
+
+struct TargetPlan {
+    TargetKind Kind = TargetKind::Replace;
+    mode_t Mode = 0;  // for Replace: what the new file gets
+    int Error = 0;    // the name cannot be a target
+};
+
+TargetPlan PlanTarget(const std::string& target_name) {
     struct stat existing {};
-    if (::stat(target_name.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        return existing.st_mode & PermissionBits;
+    // stat follows a link: a link to a device is written through, a link to a directory is
+    // refused like the directory; a link to a regular file, or a dangling one, is replaced.
+    if (::stat(target_name.c_str(), &existing) != 0) {
+        if (errno != ENOENT) {
+            return {.Error = errno};
+        }
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return {.Kind = TargetKind::Replace, .Mode = NewFileMode & ~mask};
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return NewFileMode & ~mask;
+    if (S_ISDIR(existing.st_mode)) {
+        return {.Error = EISDIR};
+    }
+    if (S_ISREG(existing.st_mode)) {
+        return {.Kind = TargetKind::Replace, .Mode = existing.st_mode & PermissionBits};
+    }
+    return {.Kind = TargetKind::WriteInto};
+}
+
+WriteOutcome WriteInto(const SongModel& model, const std::string& target_name) {
+    OpenFile file(::open(target_name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (!file.IsOpen()) {
+        return {errno};
+    }
+    WriteOutcome written = WriteTargetTo(file.Fd, model);
+    const int close_error = file.Close();
+    return written.Ok() && close_error != 0 ? WriteOutcome{close_error} : written;
+}
+
+WriteOutcome ReplaceFile(const SongModel& model, const std::string& target_name, mode_t mode) {
+    std::string temporary = DirectoryPart(target_name);
+    temporary += TemporaryName;
+    // mkostemp creates the file itself (O_CREAT | O_EXCL), so it never follows a planted link.
+    OpenFile file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file.IsOpen()) {
+        return {errno};
+    }
+    WriteOutcome written;
+    int error = ::fchmod(file.Fd, mode) == 0 ? 0 : errno;
+    if (error == 0) {
+        written = WriteTargetTo(file.Fd, model);
+        error = written.Error;
+    }
+    const int close_error = file.Close();
+    if (error == 0) {
+        error = close_error;
+    }
+    if (error == 0 && ::rename(temporary.c_str(), target_name.c_str()) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return {error};
+    }
+    return written;
 }
 
 }  // namespace
@@ -96,29 +155,10 @@ WriteOutcome WriteTargetTo(int fd, const SongModel& model) {
 }
 
 WriteOutcome WriteTarget(const SongModel& model, const std::string& target_name) {
-    std::string temporary = DirectoryPart(target_name);
-    temporary += TemporaryName;
-    // mkostemp creates the file itself (O_CREAT | O_EXCL), so it never follows a planted link.
-    OpenFile file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file.IsOpen()) {
-        return {errno};
+    const TargetPlan plan = PlanTarget(target_name);
+    if (plan.Error != 0) {
+        return {plan.Error};
     }
-    WriteOutcome written;
-    int error = ::fchmod(file.Fd, TargetMode(target_name)) == 0 ? 0 : errno;
-    if (error == 0) {
-        written = WriteTargetTo(file.Fd, model);
-        error = written.Error;
-    }
-    const int close_error = file.Close();
-    if (error == 0) {
-        error = close_error;
-    }
-    if (error == 0 && ::rename(temporary.c_str(), target_name.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        return {error};
-    }
-    return written;
+    return plan.Kind == TargetKind::Replace ? ReplaceFile(model, target_name, plan.Mode)
+                                            : WriteInto(model, target_name);
 }

@@ -1,4 +1,4 @@
-// The target writer: turns the loaded song model into a KVL module file. The file is written
+// The target writer: turns the loaded song model into a KVL module file. A file is written
 // under a temporary name beside the target and renamed over it only once it is complete, so a
 // failed write never leaves a damaged or half-written target behind.
 #pragma once
@@ -27,5 +27,6 @@ void BuildTargetHeader(const SongModel& model, std::uint8_t pattern_count, Targe
 WriteOutcome WriteTargetTo(int fd, const SongModel& model);
 
 // Writes the KVL file of that name; an existing file is replaced only when the new one is
-// complete. On failure the temporary file is removed and an existing target is untouched.
+// complete. On failure the temporary file is removed and an existing target is untouched. A
+// name that stands for a device, a FIFO or a socket (/dev/null, say) is written into instead.
 WriteOutcome WriteTarget(const SongModel& model, const std::string& target_name);

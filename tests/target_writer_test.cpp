@@ -176,6 +176,17 @@ TEST(WriteTarget, FinetuneAndTheByteAfterTheSongLengthChangeNothing) {
 
 // The run's own answers to the disk, seen from the command line.
 
+// Everything waiting in a FIFO's read end once its writer has closed it.
+Bytes Drain(int fd) {
+    Bytes bytes;
+    std::uint8_t buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + got);
+    }
+    return bytes;
+}
+
 Bytes SmallModule() {
     ModBuilder module;
     module.SetCell(0, 0, 0, {.Period = 428, .Instrument = 1});
@@ -305,6 +316,44 @@ TEST(WriteTargetTo, AFullDeviceIsNoSpaceLeft) {
     OpenFile full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
     ASSERT_TRUE(full.IsOpen()) << "/dev/full: " << std::strerror(errno);
     EXPECT_EQ(WriteTargetTo(full.Fd, song.Model).Error, ENOSPC);
+}
+
+// A name that stands for a device or a FIFO is written into; renaming a file over it would
+// replace the node (as root, /dev/null itself). Links in the test's own directory stand for the
+// devices, so that a fault here replaces a link, never a device.
+TEST(WriteTarget, ADeviceOrAFifoIsWrittenIntoNotReplaced) {
+    TempDir dir;
+    const Bytes source = SmallModule();
+    WriteFile(dir / "SONG.MOD", source);
+    fs::create_symlink("/dev/null", dir / "null.KVL");
+    fs::create_symlink("/dev/full", dir / "full.KVL");
+    fs::create_directory(dir / "folder");
+    fs::create_symlink("folder", dir / "folder.KVL");
+
+    EXPECT_EQ(RunIn(dir.Path, {"SONG", "null"}).Code, ExitCode::Converted);
+    const RunOutput full = RunIn(dir.Path, {"SONG", "full"});
+    EXPECT_EQ(full.Code, ExitCode::CannotWrite);
+    EXPECT_EQ(full.Lines.back(), "Cannot write full.KVL: No space left on device");
+    const RunOutput folder = RunIn(dir.Path, {"SONG", "folder"});
+    EXPECT_EQ(folder.Code, ExitCode::CannotWrite);
+    EXPECT_EQ(folder.Lines.back(), "Cannot write folder.KVL: Is a directory");
+    for (const char* link : {"null.KVL", "full.KVL", "folder.KVL"}) {
+        EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    // A FIFO gets the same bytes a file would, and stays a FIFO. The target is smaller than a
+    // pipe's buffer, so the read end opened beforehand can be drained after the run.
+    ASSERT_EQ(::mkfifo((dir / "pipe.KVL").c_str(), 0600), 0);
+    const int pipe = ::open((dir / "pipe.KVL").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    const RunOutput piped = RunIn(dir.Path, {"SONG", "pipe"});
+    const Bytes through_pipe = Drain(pipe);
+    ::close(pipe);
+    EXPECT_EQ(piped.Code, ExitCode::Converted) << piped.Console;
+    EXPECT_EQ(through_pipe, Convert(source));
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.KVL"));
+    EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
 }
 
 TEST(WriteTarget, ATargetNamedLikeTheSourceReplacesItByItsConvertedForm) {
