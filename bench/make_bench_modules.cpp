@@ -80,26 +80,26 @@ std::vector<std::uint8_t> SomeBody(Noise& noise, std::size_t bytes, std::size_t 
     return body;
 }
 
-std::vector<std::uint8_t> Compose(const BenchModule& spec) {
+std::vector<std::uint8_t> Compose(const BenchModule& shape) {
     Noise noise;
-    ModBuilder module(spec.Channels);
-    module.Title = std::string("bench ") + spec.Name;
-    module.SetPatternCount(spec.Patterns);
-    for (std::size_t pattern = 0; pattern < spec.Patterns; ++pattern) {
+    ModBuilder module(shape.Channels);
+    module.Title = std::string("bench ") + shape.Name;
+    module.SetPatternCount(shape.Patterns);
+    for (std::size_t pattern = 0; pattern < shape.Patterns; ++pattern) {
         for (std::size_t row = 0; row < ModBuilder::Rows; ++row) {
-            for (std::size_t channel = 0; channel < spec.Channels; ++channel) {
-                module.SetCell(pattern, row, channel, SomeCell(noise, spec.Samples));
+            for (std::size_t channel = 0; channel < shape.Channels; ++channel) {
+                module.SetCell(pattern, row, channel, SomeCell(noise, shape.Samples));
             }
         }
     }
-    for (std::size_t i = 0; i < spec.Samples; ++i) {
+    for (std::size_t i = 0; i < shape.Samples; ++i) {
         ModSample& sample = module.SetSample(i, "sample " + std::to_string(i + 1),
-                                             SomeBody(noise, spec.SampleBytes, i));
-        sample.LoopStartWords = static_cast<std::uint16_t>(spec.SampleBytes / 4);
-        sample.LoopLengthWords = static_cast<std::uint16_t>(spec.SampleBytes / 4);
+                                             SomeBody(noise, shape.SampleBytes, i));
+        sample.LoopStartWords = static_cast<std::uint16_t>(shape.SampleBytes / 4);
+        sample.LoopLengthWords = static_cast<std::uint16_t>(shape.SampleBytes / 4);
     }
     std::vector<std::uint8_t> orders;
-    for (std::size_t pattern = 0; pattern < spec.Patterns; ++pattern) {
+    for (std::size_t pattern = 0; pattern < shape.Patterns; ++pattern) {
         orders.push_back(static_cast<std::uint8_t>(pattern));
     }
     module.SetOrders(orders);
@@ -122,9 +122,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_bench_modules FOLDER\n");
         return 1;
     }
-    for (const BenchModule& spec : Modules) {
-        const std::string name = std::string(argv[1]) + "/" + spec.Name + ".mod";
-        if (!WriteFile(name, Compose(spec))) {
+    for (const BenchModule& shape : Modules) {
+        const std::string name = std::string(argv[1]) + "/" + shape.Name + ".mod";
+        if (!WriteFile(name, Compose(shape))) {
             std::perror(name.c_str());
             return 1;
         }
