@@ -106,15 +106,6 @@ std::vector<std::uint8_t> Compose(const BenchModule& shape) {
     return module.Build();
 }
 
-bool WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* out = std::fopen(name.c_str(), "wb");
-    if (out == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,7 +115,7 @@ int main(int argc, char** argv) {
     }
     for (const BenchModule& shape : Modules) {
         const std::string name = std::string(argv[1]) + "/" + shape.Name + ".mod";
-        if (!WriteFile(name, Compose(shape))) {
+        if (!SaveModule(name, Compose(shape))) {
             std::perror(name.c_str());
             return 1;
         }

@@ -155,14 +155,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_demo OUTPUT.mod\n");
         return 1;
     }
-    const std::vector<std::uint8_t> bytes = Compose().Build();
-    std::FILE* out = std::fopen(argv[1], "wb");
-    if (out == nullptr) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0 || !written) {
+    if (!SaveModule(argv[1], Compose().Build())) {
         std::perror(argv[1]);
         return 1;
     }

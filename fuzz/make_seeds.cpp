@@ -45,15 +45,6 @@ ModBuilder Song(std::size_t channels, bool with_samples) {
     return module;
 }
 
-bool Write(const std::filesystem::path& path, const Bytes& bytes) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,9 +63,9 @@ int main(int argc, char** argv) {
             const std::size_t cut = with_samples
                                         ? module.BodiesOffset() + 100
                                         : module.BodiesOffset() - module.PatternBytes() / 2;
-            if (!Write(directory / (name + ".mod"), whole) ||
-                !Write(directory / (name + "-cut.mod"),
-                       Bytes(whole.begin(), whole.begin() + cut))) {
+            if (!SaveModule(directory / (name + ".mod"), whole) ||
+                !SaveModule(directory / (name + "-cut.mod"),
+                            Bytes(whole.begin(), whole.begin() + cut))) {
                 std::perror(argv[1]);
                 return 1;
             }

@@ -1,6 +1,7 @@
 #include "tests/support/mod_builder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -139,4 +140,13 @@ ModFacts ReadModFacts(std::span<const std::uint8_t> bytes) {
         facts.BodyBytes += std::size_t{GetBigWord(bytes, at)} * 2;
     }
     return facts;
+}
+
+bool SaveModule(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
 }
