@@ -98,10 +98,6 @@ std::uint8_t NoteForPeriod(std::uint16_t period) {
     return NoteOfPeriod[period % PeriodRange];
 }
 
-CellFields TranslateEffect(std::uint8_t effect, std::uint8_t parameter) {
-    return EffectFields(effect, parameter);
-}
-
 PackedCell TranslateCell(std::uint32_t value) {
     const SourceCell source = SplitSourceCell(value);
     // Instrument 0 (none) wraps to 255 and masks to 127, the KVL "none".

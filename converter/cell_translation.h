@@ -140,9 +140,6 @@ constexpr std::uint8_t WalkPeriodTable(std::uint16_t period) {
 // The same as WalkPeriodTable, by a table built once at compile time.
 std::uint8_t NoteForPeriod(std::uint16_t period);
 
-// The effect code, parameter and volume fields of a source effect and parameter.
-CellFields TranslateEffect(std::uint8_t effect, std::uint8_t parameter);
-
 // Pure: the PackedCell of the source cell with big-endian value `value`.
 PackedCell TranslateCell(std::uint32_t value);
 

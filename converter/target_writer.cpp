@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -39,6 +40,22 @@ void PutSampleRecord(std::uint8_t* record, const SampleSlot& slot) {
     PutLittleLong(record + LengthInRecord, slot.Length);
     PutLittleLong(record + LoopStartInRecord, slot.LoopStart);
     PutLittleLong(record + LoopEndInRecord, slot.LoopEnd);
+}
+
+// The header, order list and sample table, for `pattern_count` stored patterns.
+using TargetHeader = std::array<std::uint8_t, HeaderSize>;
+
+void BuildTargetHeader(const SongModel& model, std::uint8_t pattern_count, TargetHeader& header) {
+    header.fill(0);
+    std::copy(std::begin(Signature), std::end(Signature), header.begin() + SignatureOffset);
+    PutTextField(header.data() + TitleOffset, model.Title);
+    header[PatternCountOffset] = pattern_count;
+    header[MarkerOffset] = MarkerValue;
+    PutLittleWord(header.data() + ChannelCountOffset, model.ChannelCount);
+    std::copy(model.Orders.begin(), model.Orders.end(), header.begin() + OrdersOffset);
+    for (std::size_t i = 0; i < SampleRecordCount; ++i) {
+        PutSampleRecord(header.data() + SampleRecordsOffset + i * SampleRecordSize, model.Slots[i]);
+    }
 }
 
 std::string DirectoryPart(const std::string& name) {
@@ -118,19 +135,6 @@ WriteOutcome ReplaceFile(const SongModel& model, const std::string& target_name,
 }
 
 }  // namespace
-
-void BuildTargetHeader(const SongModel& model, std::uint8_t pattern_count, TargetHeader& header) {
-    header.fill(0);
-    std::copy(std::begin(Signature), std::end(Signature), header.begin() + SignatureOffset);
-    PutTextField(header.data() + TitleOffset, model.Title);
-    header[PatternCountOffset] = pattern_count;
-    header[MarkerOffset] = MarkerValue;
-    PutLittleWord(header.data() + ChannelCountOffset, model.ChannelCount);
-    std::copy(model.Orders.begin(), model.Orders.end(), header.begin() + OrdersOffset);
-    for (std::size_t i = 0; i < SampleRecordCount; ++i) {
-        PutSampleRecord(header.data() + SampleRecordsOffset + i * SampleRecordSize, model.Slots[i]);
-    }
-}
 
 WriteOutcome WriteTargetTo(int fd, const SongModel& model) {
     const auto pattern_count = static_cast<std::uint8_t>(LastUsedPattern(model) + 1);

@@ -3,7 +3,6 @@
 // failed write never leaves a damaged or half-written target behind.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -18,10 +17,6 @@ struct WriteOutcome {
 
     bool Ok() const { return Error == 0; }
 };
-
-// The header, order list and sample table, for `pattern_count` stored patterns.
-using TargetHeader = std::array<std::uint8_t, KvlLayout::HeaderSize>;
-void BuildTargetHeader(const SongModel& model, std::uint8_t pattern_count, TargetHeader& header);
 
 // Writes the whole KVL file to an open descriptor, with as few writes as the system allows.
 WriteOutcome WriteTargetTo(int fd, const SongModel& model);
