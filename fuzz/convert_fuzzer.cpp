@@ -1,10 +1,9 @@
 // The fuzz target: the whole conversion of arbitrary bytes, as a verbose run does it (detection,
-// loading with the loss tally, a complete target written to a descriptor, the report), with the
-// source and the target in memory files. Every result is checked against what the source's bytes
+// loading with the loss tally, the complete target image, the report), with the source in a
+// memory file. Every result is checked against what the source's bytes
 // declare, read independently of the converter: a finding is a crash, a sanitizer report or a
 // failed check.
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,21 +14,19 @@
 #include <span>
 #include <vector>
 
-#include "converter/cell_translation.h"
-#include "converter/kvl_reader.h"
-#include "converter/loss_report.h"
-#include "converter/source_layout.h"
-#include "converter/source_reader.h"
-#include "converter/target_writer.h"
+#include "kvl/kvl_reader.h"
+#include "kvl/kvl_writer.h"
+#include "mod/cell_translation.h"
+#include "mod/mod_reader.h"
+#include "mod/source_layout.h"
 #include "tests/support/mod_builder.h"
 #include "util/byte_order.h"
+#include "veldran/report.h"
 
 namespace {
 
 using Span = std::span<const std::uint8_t>;
 
-constexpr std::uint8_t SignFlip = 0x80;
-constexpr std::uint8_t Silence = 0x80;
 constexpr std::size_t SourceSlots = 31;
 
 void Require(bool condition, const char* what) {
@@ -53,32 +50,13 @@ void Refill(int fd, Span bytes) {
             "cannot fill a memory file");
 }
 
-std::vector<std::uint8_t> Contents(int fd) {
-    struct stat status {};
-    Require(::fstat(fd, &status) == 0, "cannot stat the target");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
-    Require(::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()),
-            "cannot read the target back");
+std::vector<std::uint8_t> Contents(const KvlImage& image) {
+    std::vector<std::uint8_t> bytes;
+    for (const ByteView piece : image.View()) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
     return bytes;
 }
-
-// The run's song: a store of its own, prepared as the run prepares it, given back at the end.
-struct FuzzSong {
-    SongModel Model;
-
-    FuzzSong() {
-        Model.Patterns = AllocBlock(PatternStoreRequest);
-        Require(Model.Patterns != nullptr, "no pattern store");
-        ResetSlots(Model);
-        ClearPatterns(Model);
-    }
-    FuzzSong(const FuzzSong&) = delete;
-    FuzzSong& operator=(const FuzzSong&) = delete;
-    ~FuzzSong() {
-        ReleaseBodies(Model);
-        FreeBlock(Model.Patterns);
-    }
-};
 
 // The cell the target must hold: the translation of a cell the source supplied whole, an
 // empty cell for one it cut off or never had.
@@ -94,23 +72,23 @@ bool BodyIsSourceThenSilence(Span body, Span source) {
     const std::size_t present = std::min(body.size(), source.size());
     std::uint8_t differ = 0;
     for (std::size_t i = 0; i < present; ++i) {
-        differ |= static_cast<std::uint8_t>(body[i] ^ source[i] ^ SignFlip);
+        differ |= static_cast<std::uint8_t>(body[i] ^ source[i] ^ ModLayout::SignBit);
     }
     for (std::size_t i = present; i < body.size(); ++i) {
-        differ |= static_cast<std::uint8_t>(body[i] ^ Silence);
+        differ |= static_cast<std::uint8_t>(body[i] ^ UnsignedSilence);
     }
     return differ == 0;
 }
 
 void CheckTarget(Span source, const ModFacts& facts, const SongModel& model,
-                 const WriteOutcome& written, Span target) {
+                 const KvlImage& written, Span target) {
     const KvlReadResult read = ReadKvl(target);
     Require(read.Ok(), "the target does not read back as a sound KVL module");
     const KvlModule& module = read.Module;
     Require(written.PatternsStored == module.PatternCount && written.Bytes == target.size(),
             "the writer's outcome is not what it wrote");
     const std::size_t channels = facts.Channels;
-    const std::size_t pattern_bytes = RowsPerPattern * channels * CellBytes;
+    const std::size_t pattern_bytes = PatternBytes(channels);
     const std::size_t stored = module.PatternCount;
     Require(module.ChannelCount == channels, "the target's channel count is not the source's");
     Require(stored >= 1 && stored <= facts.PatternsNamed && stored <= PatternCapacity(channels),
@@ -150,25 +128,28 @@ void CheckTarget(Span source, const ModFacts& facts, const SongModel& model,
 
 void Convert(Span source) {
     static const int source_file = MemoryFile("veldran-fuzz-source");
-    static const int target_file = MemoryFile("veldran-fuzz-target");
     const ModFacts facts = ReadModFacts(source);
     Refill(source_file, source);
-    Refill(target_file, {});
 
-    FuzzSong song;
+    OwnedSong song;
+    Require(PrepareSong(song.Model), "no pattern store");
     OpenFile opened(::dup(source_file));
     Require(opened.IsOpen(), "cannot open the source");
-    const SourceLayout layout = DetectLayout(opened);
+    const LayoutDetection detected = DetectLayout(opened);
+    Require(detected.Error == 0, "reading the memory file failed");
+    const SourceLayout layout = detected.Layout;
     Require(ChannelsOf(layout) == facts.Channels, "the layout is not what the signature names");
     if (layout == SourceLayout::Unrecognised) {
         return;
     }
     LossTally losses;
-    const LoadResult loaded = LoadSource(song.Model, opened, ChannelsOf(layout), &losses);
+    const LoadResult loaded =
+        LoadSourceCountingLosses(song.Model, opened, ChannelsOf(layout), losses);
     Require(!opened.IsOpen(), "the reader left the source open");
     Require(loaded.PatternsUsed == facts.PatternsNamed, "the patterns used are not the orders'");
     const bool fits = facts.PatternsNamed <= PatternCapacity(facts.Channels);
     Require(loaded.Status != LoadStatus::OutOfMemory, "a body could not be obtained");
+    Require(loaded.Status != LoadStatus::ReadFailed, "reading the memory file failed");
     Require((loaded.Status == LoadStatus::Loaded) == fits,
             "the source is refused although it fits, or loaded although it does not");
     if (!fits) {
@@ -177,9 +158,9 @@ void Convert(Span source) {
     Require(loaded.Truncated == (source.size() < facts.DeclaredSize()),
             "truncated is not the same as shorter than declared");
 
-    const WriteOutcome written = WriteTargetTo(target_file, song.Model);
-    Require(written.Ok(), "writing into memory failed");
-    CheckTarget(source, facts, song.Model, written, Contents(target_file));
+    KvlImage written;
+    BuildKvlImage(song.Model, written);
+    CheckTarget(source, facts, song.Model, written, Contents(written));
 
     const std::size_t samples = static_cast<std::size_t>(
         std::count_if(song.Model.Slots.begin(), song.Model.Slots.end(),

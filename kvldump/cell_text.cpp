@@ -3,15 +3,14 @@
 #include <array>
 #include <string_view>
 
-#include "converter/cell_translation.h"
-#include "kvldump/hex_text.h"
+#include "song/packed_cell.h"
+#include "util/hex_text.h"
 
 namespace {
 
 constexpr std::array<std::string_view, 12> NoteLetters = {"C-", "C#", "D-", "D#", "E-", "F-",
                                                           "F#", "G-", "G#", "A-", "A#", "B-"};
 constexpr std::size_t NotesPerOctave = NoteLetters.size();
-constexpr std::size_t NoteCount = PeriodTable.size();
 
 struct EffectName {
     EffectCode Code;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "converter/song_model.h"
+#include "song/packed_cell.h"
 
 // Width of CellText's result: note, instrument, volume and effect, one space apart.
 inline constexpr std::size_t CellTextWidth = 13;

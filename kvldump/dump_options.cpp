@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "kvldump/escaped_text.h"
+#include "util/escaped_text.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ DumpOptions ParseDumpOptions(std::span<const std::string_view> arguments) {
         const bool is_option = !options_ended && argument.size() > 1 && argument[0] == '-';
         if (!is_option) {
             if (file_given) {
-                return Wrong("kvldump: one FILE only, and \"" + EscapedText(argument) +
+                return Wrong("kvldump: one FILE only, and \"" + DisplayName(argument) +
                              "\" is a second");
             }
             options.File = argument;
@@ -65,13 +65,13 @@ DumpOptions ParseDumpOptions(std::span<const std::string_view> arguments) {
             }
             const std::string_view number = arguments[++i];
             if (!AllDigits(number)) {
-                return Wrong("kvldump: \"" + EscapedText(number) + "\" is not a pattern number");
+                return Wrong("kvldump: \"" + DisplayName(number) + "\" is not a pattern number");
             }
             options.Part = DumpPart::OnePattern;
             options.Pattern = PatternNumber(number);
             options.PatternText = number;
         } else {
-            return Wrong("kvldump: unknown option \"" + EscapedText(argument) + "\"");
+            return Wrong("kvldump: unknown option \"" + DisplayName(argument) + "\"");
         }
     }
     if (!file_given) {

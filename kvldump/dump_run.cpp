@@ -1,13 +1,12 @@
 #include "kvldump/dump_run.h"
 
-#include <cstring>
 #include <string>
 
-#include "converter/kvl_reader.h"
+#include "cli/messages.h"
 #include "kvldump/dump_options.h"
-#include "kvldump/escaped_text.h"
+#include "kvldump/module_file.h"
 #include "kvldump/module_listing.h"
-#include "kvldump/whole_file.h"
+#include "util/escaped_text.h"
 
 namespace {
 
@@ -26,27 +25,26 @@ constexpr std::string_view HelpLines[] = {
     "\\xNN and a backslash as \\\\.",
     "",
     "Exit codes: 0 shown, 1 wrong command line, 2 FILE cannot be opened or read,",
-    "3 FILE is not a sound KVL module, 4 the listing cannot be written.",
+    "3 FILE is not a sound KVL module, 4 the listing or the help cannot be written.",
 };
 
-DumpExit Complain(const Console& errors, const std::string& line, DumpExit code) {
-    PrintLine(errors, line);
+DumpExit Fail(Messages& messages, const std::string& line, DumpExit code) {
+    Complain(messages, line);
     return code;
 }
 
-// The one line for a file that could not be read whole.
-std::string ReadProblem(const WholeFile& whole, const std::string& name) {
-    switch (whole.Status) {
-        case WholeFileStatus::CannotOpen:
-            return "kvldump: cannot open " + name + ": " + std::strerror(whole.Error);
-        case WholeFileStatus::NotRegular:
+// The one line for a file that could not be read.
+std::string ReadProblem(const ModuleFile& file, const std::string& name) {
+    switch (file.Status) {
+        case ModuleFileStatus::CannotOpen:
+            return "kvldump: cannot open " + name + ": " + ErrorText(file.Error);
+        case ModuleFileStatus::NotRegular:
             return "kvldump: cannot open " + name + ": not a regular file";
-        case WholeFileStatus::CannotRead:
-            return "kvldump: cannot read " + name + ": " + std::strerror(whole.Error);
-        case WholeFileStatus::NotEnoughMemory:
-            return "kvldump: cannot read " + name + ": not enough memory for its " +
-                   std::to_string(whole.Size) + " bytes";
-        case WholeFileStatus::Read:
+        case ModuleFileStatus::CannotRead:
+            return "kvldump: cannot read " + name + ": " + ErrorText(file.Error);
+        case ModuleFileStatus::NotSound:
+            return "kvldump: " + name + " is not a sound KVL module: " + file.Reason;
+        case ModuleFileStatus::Read:
             break;
     }
     return {};
@@ -77,46 +75,53 @@ Listing ListModule(const KvlModule& module, const DumpOptions& options) {
     return listing;
 }
 
-}  // namespace
-
-DumpExit RunKvlDump(std::span<const std::string_view> arguments, const Console& out,
-                    const Console& errors) {
-    const DumpOptions options = ParseDumpOptions(arguments);
+DumpExit Dump(const DumpOptions& options, Messages& messages) {
     switch (options.Action) {
         case DumpAction::Help:
             for (const std::string_view line : HelpLines) {
-                PrintLine(out, line);
+                Say(messages, line);
             }
             return DumpExit::Shown;
         case DumpAction::Usage:
-            PrintLine(errors, options.Problem);
-            return Complain(errors, std::string(DumpUsageLine), DumpExit::Usage);
+            Complain(messages, options.Problem);
+            return Fail(messages, std::string(DumpUsageLine), DumpExit::Usage);
         case DumpAction::Dump:
             break;
     }
 
-    const std::string name = EscapedText(options.File);
-    const WholeFile whole = ReadWholeFile(options.File);
-    if (whole.Status != WholeFileStatus::Read) {
-        return Complain(errors, ReadProblem(whole, name), DumpExit::CannotOpen);
+    const std::string name = DisplayName(options.File);
+    const ModuleFile file = ReadModuleFile(options.File);
+    switch (file.Status) {
+        case ModuleFileStatus::Read:
+            break;
+        case ModuleFileStatus::NotSound:
+            return Fail(messages, ReadProblem(file, name), DumpExit::NotSound);
+        case ModuleFileStatus::CannotOpen:
+        case ModuleFileStatus::NotRegular:
+        case ModuleFileStatus::CannotRead:
+            return Fail(messages, ReadProblem(file, name), DumpExit::CannotOpen);
     }
-    const KvlReadResult read = ReadKvl(whole.Bytes());
-    if (!read.Ok()) {
-        return Complain(errors, "kvldump: " + name + " is not a sound KVL module: " + read.Reason,
-                        DumpExit::NotSound);
-    }
-    const KvlModule& module = read.Module;
+    const KvlModule& module = file.Read.Module;
     if (options.Part == DumpPart::OnePattern && options.Pattern >= module.PatternCount) {
-        return Complain(errors,
-                        "kvldump: there is no pattern " + options.PatternText + ": " + name +
-                            " stores patterns 0 to " + std::to_string(module.PatternCount - 1),
-                        DumpExit::Usage);
+        return Fail(messages,
+                    "kvldump: there is no pattern " + options.PatternText + ": " + name +
+                        " stores patterns 0 to " + std::to_string(module.PatternCount - 1),
+                    DumpExit::Usage);
     }
-    const int error = PrintListing(out, ListModule(module, options));
+    const SystemError error = PrintText(messages.Out, ListModule(module, options).Text);
     if (error != 0) {
-        return Complain(errors,
-                        std::string("kvldump: cannot write the listing: ") + std::strerror(error),
-                        DumpExit::CannotWrite);
+        return Fail(messages, "kvldump: cannot write the listing: " + ErrorText(error),
+                    DumpExit::CannotWrite);
     }
     return DumpExit::Shown;
+}
+
+}  // namespace
+
+DumpExit RunKvlDump(std::span<const std::string_view> arguments, const Console& out,
+                    const Console& errors) {
+    Messages messages{.Out = out, .Errors = errors};
+    const DumpExit code = Dump(ParseDumpOptions(arguments), messages);
+    return static_cast<DumpExit>(
+        FinalCode(messages, static_cast<int>(code), static_cast<int>(DumpExit::CannotWrite)));
 }

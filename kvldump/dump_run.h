@@ -5,14 +5,14 @@
 #include <span>
 #include <string_view>
 
-#include "converter/console.h"
+#include "util/console.h"
 
 enum class DumpExit : int {
     Shown = 0,
     Usage = 1,
     CannotOpen = 2,
     NotSound = 3,
-    CannotWrite = 4,  // the listing could not be written out, e.g. to a full disk
+    CannotWrite = 4,  // the listing or the help could not be written out, e.g. to a full disk
 };
 
 // `arguments` excludes the program name. The listing and the help go to `out`, every

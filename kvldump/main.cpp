@@ -1,9 +1,6 @@
-#include <string_view>
-#include <vector>
-
 #include "kvldump/dump_run.h"
+#include "util/program_entry.h"
 
-int main(int argc, char** argv) {
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    return static_cast<int>(RunKvlDump(arguments, Console{.Fd = 1}, Console{.Fd = 2}));
+int ProgramEntry(std::span<const std::string_view> arguments) {
+    return static_cast<int>(RunKvlDump(arguments, StandardOutput(), StandardError()));
 }

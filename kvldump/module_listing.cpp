@@ -5,13 +5,12 @@
 #include <string_view>
 
 #include "kvldump/cell_text.h"
-#include "kvldump/escaped_text.h"
-#include "kvldump/hex_text.h"
-#include "util/file_io.h"
+#include "song/song_model.h"
+#include "util/escaped_text.h"
+#include "util/hex_text.h"
 
 namespace {
 
-constexpr std::uint8_t OrderEndMarker = 255;
 constexpr std::size_t OrdersPerLine = 16;
 
 std::string RightAligned(const std::string& text, std::size_t width) {
@@ -60,12 +59,6 @@ bool SlotInUse(const KvlSample& sample) {
 void AddLine(Listing& listing, std::string_view line) {
     listing.Text += line;
     listing.Text += '\n';
-}
-
-int PrintListing(const Console& console, const Listing& listing) {
-    // iovec has no const form; the write only reads the text.
-    iovec piece{const_cast<char*>(listing.Text.data()), listing.Text.size()};
-    return WriteAll(console.Fd, std::span(&piece, 1));
 }
 
 void ListModuleHeader(Listing& listing, const KvlModule& module) {
@@ -128,7 +121,7 @@ void ListPattern(Listing& listing, const KvlModule& module, std::size_t pattern)
         heading += channel + 1 < module.ChannelCount ? LeftAligned(label, CellTextWidth) : label;
     }
     AddLine(listing, heading);
-    for (std::size_t row = 0; row < KvlLayout::RowsPerPattern; ++row) {
+    for (std::size_t row = 0; row < RowsPerPattern; ++row) {
         listing.Text += RowNumber(row);
         for (std::size_t channel = 0; channel < module.ChannelCount; ++channel) {
             listing.Text += Separator;

@@ -7,17 +7,13 @@
 #include <string>
 #include <string_view>
 
-#include "converter/console.h"
-#include "converter/kvl_reader.h"
+#include "kvl/kvl_reader.h"
 
 struct Listing {
     std::string Text;  // whole lines, each ended by '\n'
 };
 
 void AddLine(Listing& listing, std::string_view line);
-
-// Writes the listing out. Returns 0, or the errno of the write that failed.
-int PrintListing(const Console& console, const Listing& listing);
 
 // Title, channel count, stored pattern count and file size.
 void ListModuleHeader(Listing& listing, const KvlModule& module);

@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "converter/cell_translation.h"
+#include "mod/cell_translation.h"
 #include "tests/support/mod_builder.h"
 #include "util/byte_order.h"
 

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "converter/file_names.h"
+#include "cli/file_names.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
+#include "util/host_rules.h"
 
 namespace {
 
@@ -17,25 +18,52 @@ struct NameCase {
     std::string ExpectedTarget;
 };
 
-const std::vector<NameCase> NameCases = {
+constexpr NameRoles ModToKvl = {.SourceExtension = ".MOD", .TargetExtension = ".KVL"};
+
+const std::vector<NameCase> CommonCases = {
     {"SONG", "", "SONG.MOD", "SONG.KVL"},
     {"SONG.NST", "", "SONG.NST", "SONG.KVL"},
     {"A.B.C", "", "A.B.C", "A.B.KVL"},
     {"SONG", "OUT", "SONG.MOD", "OUT.KVL"},
     {"SONG", "OUT.X", "SONG.MOD", "OUT.X"},
     {"song", "", "song.MOD", "song.KVL"},  // the rest keeps its case
-    // Only the last path component counts, after "/" or "\".
+    // Only the last path component counts.
     {"../music/song", "", "../music/song.MOD", "../music/song.KVL"},
-    {"..\\SONG", "", "..\\SONG.MOD", "..\\SONG.KVL"},
     {"sub.d/SONG", "", "sub.d/SONG.MOD", "sub.d/SONG.KVL"},
     {"sub.d/SONG.X.Y", "", "sub.d/SONG.X.Y", "sub.d/SONG.X.KVL"},
     {"SONG", "out.d/NAME", "SONG.MOD", "out.d/NAME.KVL"},
-    {"SONG", "out.d\\NAME", "SONG.MOD", "out.d\\NAME.KVL"},
 };
+
+// Where "\" is an ordinary character of a file name (POSIX), a name holding it is one
+// component: "..\SONG" has its "." already, and "v1.2\tune" is used as it is typed.
+const std::vector<NameCase> BackslashIsACharacterCases = {
+    {"..\\SONG", "", "..\\SONG", "..KVL"},
+    {"v1.2\\tune", "", "v1.2\\tune", "v1.KVL"},
+    {"SONG", "out.d\\NAME", "SONG.MOD", "out.d\\NAME"},
+};
+
+// Where "\" separates directories and a name may begin with a drive (Windows).
+const std::vector<NameCase> BackslashSeparatesCases = {
+    {"..\\SONG", "", "..\\SONG.MOD", "..\\SONG.KVL"},
+    {"v1.2\\tune", "", "v1.2\\tune.MOD", "v1.2\\tune.KVL"},
+    {"SONG", "out.d\\NAME", "SONG.MOD", "out.d\\NAME.KVL"},
+    {"C:SONG", "", "C:SONG.MOD", "C:SONG.KVL"},
+    {"C:.\\SONG", "D:OUT", "C:.\\SONG.MOD", "D:OUT.KVL"},
+};
+
+std::vector<NameCase> HostCases() {
+    const bool backslash_separates = DirectorySeparators.find('\\') != std::string_view::npos;
+    std::vector<NameCase> cases = CommonCases;
+    const auto& host = backslash_separates ? BackslashSeparatesCases : BackslashIsACharacterCases;
+    cases.insert(cases.end(), host.begin(), host.end());
+    return cases;
+}
+
+const std::vector<NameCase> NameCases = HostCases();
 
 TEST(DeriveNames, FollowsTheExtensionRulesOnTheLastPathComponent) {
     for (const auto& c : NameCases) {
-        const FileNames names = DeriveNames(c.Source, c.Target);
+        const FileNames names = DeriveNames(c.Source, c.Target, ModToKvl);
         EXPECT_EQ(names.Source, c.ExpectedSource) << c.Source << " " << c.Target;
         EXPECT_EQ(names.Target, c.ExpectedTarget) << c.Source << " " << c.Target;
     }
@@ -43,7 +71,7 @@ TEST(DeriveNames, FollowsTheExtensionRulesOnTheLastPathComponent) {
 
 TEST(DeriveNames, TakesNamesOfAnyLength) {
     const std::string base(400, 'n');
-    const FileNames names = DeriveNames(base, "");
+    const FileNames names = DeriveNames(base, "", ModToKvl);
     EXPECT_EQ(names.Source, base + ".MOD");
     EXPECT_EQ(names.Target, base + ".KVL");
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/kvl_reader.h"
+#include "kvl/kvl_reader.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_song.h"
 #include "util/byte_order.h"

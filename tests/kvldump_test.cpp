@@ -9,12 +9,12 @@
 #include <utility>
 #include <vector>
 
-#include "converter/cell_translation.h"
 #include "kvldump/cell_text.h"
 #include "kvldump/dump_run.h"
-#include "kvldump/escaped_text.h"
+#include "mod/cell_translation.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
+#include "util/escaped_text.h"
 #include "util/file_io.h"
 
 namespace {
@@ -367,7 +367,7 @@ TEST(KvlDump, AListingThatCannotBeWrittenOutIsNotReportedAsShown) {
     const ConsoleCapture errors;
     const std::string path = (dir / "A.KVL").string();
     const std::vector<std::string_view> arguments = {path};
-    EXPECT_EQ(RunKvlDump(arguments, Console{.Fd = full.Fd}, errors.Target()),
+    EXPECT_EQ(RunKvlDump(arguments, Console{.Handle = full.Handle}, errors.Target()),
               DumpExit::CannotWrite);
     EXPECT_EQ(
         SplitLines(errors.Text()),

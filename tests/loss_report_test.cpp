@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/loss_report.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
+#include "veldran/report.h"
 
 namespace {
 

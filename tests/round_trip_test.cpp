@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "converter/cell_translation.h"
-#include "converter/kvl_reader.h"
+#include "kvl/kvl_reader.h"
+#include "mod/cell_translation.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 

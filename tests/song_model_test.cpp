@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "converter/song_model.h"
+#include "song/song_model.h"
 #include "tests/support/test_song.h"
 #include "util/byte_order.h"
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "converter/source_layout.h"
+#include "mod/source_layout.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -42,7 +42,7 @@ TEST(ClassifySignature, KnowsFourSignaturesExactlyAndCaseSensitively) {
 
 SourceLayout DetectIn(const std::filesystem::path& path) {
     OpenFile file(::open(path.c_str(), O_RDONLY));
-    return DetectLayout(file);
+    return DetectLayout(file).Layout;
 }
 
 TEST(DetectLayout, ReadsTheSignatureAtItsOffsetAndNeedsAllFourBytes) {

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/cell_translation.h"
+#include "mod/cell_translation.h"
+#include "mod/sample_sign.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_song.h"
 

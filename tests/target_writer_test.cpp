@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/cell_translation.h"
-#include "converter/kvl_reader.h"
-#include "converter/target_writer.h"
+#include "kvl/kvl_reader.h"
+#include "kvl/kvl_writer.h"
+#include "mod/cell_translation.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_song.h"
@@ -310,12 +310,14 @@ TEST(WriteTarget, AFullFileSystemLeavesEveryFileByteIdenticalAndNoTemporaryFile)
 }
 
 // The writer's lowest layer reports a device with no room as such.
-TEST(WriteTargetTo, AFullDeviceIsNoSpaceLeft) {
+TEST(WriteAll, AFullDeviceIsNoSpaceLeft) {
     TestSong song;
     ASSERT_EQ(LoadBytes(song, SmallModule(), 4).Status, LoadStatus::Loaded);
     OpenFile full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
     ASSERT_TRUE(full.IsOpen()) << "/dev/full: " << std::strerror(errno);
-    EXPECT_EQ(WriteTargetTo(full.Fd, song.Model).Error, ENOSPC);
+    KvlImage image;
+    BuildKvlImage(song.Model, image);
+    EXPECT_EQ(WriteAll(full.Handle, image.View()), ENOSPC);
 }
 
 // A name that stands for a device or a FIFO is written into; renaming a file over it would

@@ -1,17 +1,14 @@
 #include "tests/oracle/oracle_compare.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string_view>
 
-#include "converter/kvl_reader.h"
-#include "converter/source_layout.h"
-#include "converter/source_reader.h"
-#include "converter/target_writer.h"
+#include "kvl/kvl_reader.h"
+#include "kvl/kvl_writer.h"
+#include "mod/mod_reader.h"
+#include "mod/source_layout.h"
 #include "tests/oracle/libxmp_module.h"
 #include "tests/support/test_song.h"
 
@@ -510,7 +507,7 @@ Conversion Convert(std::span<const std::uint8_t> source) {
     Conversion conversion;
     TestSong song;
     OpenFile file = MemoryFile(Bytes(source.begin(), source.end()));
-    const SourceLayout layout = DetectLayout(file);
+    const SourceLayout layout = DetectLayout(file).Layout;
     if (layout == SourceLayout::Unrecognised) {
         conversion.Refusal = "Unknown module type";
         return conversion;
@@ -523,21 +520,11 @@ Conversion Convert(std::span<const std::uint8_t> source) {
                              std::to_string(channels) + " channels.";
         return conversion;
     }
-    if (loaded.Status == LoadStatus::OutOfMemory) {
-        conversion.Failure = "the converter ran out of memory";
+    if (loaded.Status != LoadStatus::Loaded) {
+        conversion.Failure = "the converter could not load the file";
         return conversion;
     }
-    OpenFile target(::memfd_create("veldran-oracle", MFD_CLOEXEC));
-    struct stat status {};
-    if (!target.IsOpen() || !WriteTargetTo(target.Fd, song.Model).Ok() ||
-        ::fstat(target.Fd, &status) != 0) {
-        conversion.Failure = "the KVL file could not be written";
-        return conversion;
-    }
-    conversion.Kvl.resize(static_cast<std::size_t>(status.st_size));
-    if (!ReadAt(target, 0, conversion.Kvl).Complete()) {
-        conversion.Failure = "the KVL file could not be read back";
-    }
+    conversion.Kvl = KvlBytes(song.Model);
     return conversion;
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/kvl_layout.h"
+#include "kvl/kvl_layout.h"
 #include "tests/oracle/libxmp_module.h"
 #include "tests/oracle/oracle_compare.h"
 #include "tests/support/mod_builder.h"
@@ -420,7 +420,7 @@ struct Damage {
 };
 
 std::size_t CellAt(std::size_t row, std::size_t channel) {
-    return KvlLayout::PatternsOffset + (row * 4 + channel) * KvlLayout::CellSize;
+    return KvlLayout::PatternsOffset + (row * 4 + channel) * CellBytes;
 }
 
 std::size_t RecordAt(std::size_t slot) {

@@ -75,7 +75,7 @@ ConsoleCapture::~ConsoleCapture() {
 }
 
 Console ConsoleCapture::Target() const {
-    return Console{.Fd = ::fileno(File)};
+    return Console{.Handle = ::fileno(File)};
 }
 
 std::string ConsoleCapture::Text() const {
@@ -128,7 +128,8 @@ RunOutput RunProgramIn(const fs::path& directory, const std::vector<std::string>
         ::getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = file_size_limit;
         ::signal(SIGXFSZ, SIG_DFL);
-        if (::chdir(directory.c_str()) != 0 || ::dup2(capture.Target().Fd, 1) < 0 ||
+        if (::chdir(directory.c_str()) != 0 ||
+            ::dup2(static_cast<int>(capture.Target().Handle), 1) < 0 ||
             ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             ::_exit(ChildFailed);
         }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/run.h"
+#include "veldran/run.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

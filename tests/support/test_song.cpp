@@ -8,27 +8,29 @@
 #include "util/byte_order.h"
 
 TestSong::TestSong() {
-    Model.Patterns = AllocBlock(PatternStoreRequest);
-    if (Model.Patterns == nullptr) {
+    if (!PrepareSong(Model)) {
         throw std::runtime_error("no store");
     }
-    ResetSlots(Model);
-    ClearPatterns(Model);
-}
-
-TestSong::~TestSong() {
-    ReleaseBodies(Model);
-    FreeBlock(Model.Patterns);
 }
 
 PackedCell TestSong::Cell(std::size_t pattern, std::size_t row, std::size_t channel) const {
     return GetLittleLong(Model.Patterns + CellOffset(Model.ChannelCount, pattern, row, channel));
 }
 
+Bytes KvlBytes(const SongModel& model) {
+    KvlImage image;
+    BuildKvlImage(model, image);
+    Bytes bytes;
+    for (const ByteView piece : image.View()) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
+    return bytes;
+}
+
 OpenFile MemoryFile(const Bytes& bytes) {
     OpenFile file(::memfd_create("veldran-test", MFD_CLOEXEC));
-    if (!file.IsOpen() ||
-        ::write(file.Fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    if (!file.IsOpen() || ::write(static_cast<int>(file.Handle), bytes.data(), bytes.size()) !=
+                              static_cast<ssize_t>(bytes.size())) {
         throw std::runtime_error("memfd failed");
     }
     return file;

@@ -2,16 +2,12 @@
 // loading it from bytes in memory.
 #pragma once
 
-#include "converter/source_reader.h"
+#include "kvl/kvl_writer.h"
+#include "mod/mod_reader.h"
 #include "tests/support/test_files.h"
 
-struct TestSong {
-    SongModel Model;
-
+struct TestSong : OwnedSong {
     TestSong();  // store obtained, slots reset, patterns cleared
-    TestSong(const TestSong&) = delete;
-    TestSong& operator=(const TestSong&) = delete;
-    ~TestSong();
 
     // The packed cell at pattern, row, channel of the store.
     PackedCell Cell(std::size_t pattern, std::size_t row, std::size_t channel) const;
@@ -19,6 +15,9 @@ struct TestSong {
 
 // Loads `source` as a module of `channels` channels, through an in-memory file.
 LoadResult LoadBytes(TestSong& song, const Bytes& source, std::uint16_t channels);
+
+// The KVL file the writer makes of `model`, as one block of bytes.
+Bytes KvlBytes(const SongModel& model);
 
 // An open descriptor of an in-memory file holding `bytes`, positioned at its start.
 OpenFile MemoryFile(const Bytes& bytes);

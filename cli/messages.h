@@ -1,0 +1,22 @@
+// What a run says, and whether all of it reached its console. A run whose words were lost does
+// not end as if they had been read: the exit code says so, unless the run already failed with a
+// code of its own.
+#pragma once
+
+#include <string_view>
+
+#include "util/console.h"
+
+struct Messages {
+    Console Out;     // the banner, the help, the version, a report
+    Console Errors;  // complaints; the same console as Out where a program prints all on one
+    bool Lost = false;
+};
+
+void Say(Messages& messages, std::string_view line);
+void Complain(Messages& messages, std::string_view line);
+// Text of whole lines, each ended by '\n', with one write.
+void SayText(Messages& messages, std::string_view text);
+
+// `code` when the run failed (not 0); otherwise `lost_code` when a message was lost, else 0.
+int FinalCode(const Messages& messages, int code, int lost_code);

@@ -1,0 +1,67 @@
+// The KVL reader: gives back a KVL file's fields, or the reason the bytes are not a sound KVL
+// module. The header and sample table are checked against the file's size before anything else
+// is read, so a reader can refuse a file, or size what it loads, from its first 3,197 bytes. It
+// copies nothing large: patterns and bodies are views into the bytes it was given.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "kvl/kvl_layout.h"
+#include "song/packed_cell.h"
+#include "util/text_field.h"
+
+struct KvlSample {
+    Text Name;
+    std::uint8_t Reserved = 0;
+    std::uint8_t Volume = 0;
+    std::uint16_t SlotWord = 0;
+    std::uint32_t Length = 0;
+    std::uint32_t LoopStart = 0;
+    std::uint32_t LoopEnd = 0;
+    std::span<const std::uint8_t> Body;  // Length unsigned 8-bit bytes
+};
+
+struct KvlModule {
+    Text Title;
+    std::uint8_t PatternCount = 0;  // stored patterns
+    std::uint16_t ChannelCount = 0;
+    std::array<std::uint8_t, KvlLayout::OrderCount> Orders{};
+    std::array<KvlSample, KvlLayout::SampleRecordCount> Samples{};
+    std::span<const std::uint8_t> Patterns;  // PatternCount patterns of packed cells
+    std::uint64_t FileSize = 0;
+
+    // The bytes of the stored patterns, and where they start in the file.
+    std::size_t PatternBytes() const;
+
+    PackedCell Cell(std::size_t pattern, std::size_t row, std::size_t channel) const;
+};
+
+enum class KvlProblem : std::uint8_t {
+    None,
+    BadSignature,
+    TooShort,
+    BadChannelCount,
+    BadPatternCount,
+    BadTextLength,
+    BadSize,
+};
+
+struct KvlReadResult {
+    KvlProblem Problem = KvlProblem::None;
+    std::string Reason;  // one line, empty when the module is sound
+    KvlModule Module;
+
+    bool Ok() const { return Problem == KvlProblem::None; }
+};
+
+// Every check that the header and sample table allow, against the size of the whole file.
+// `header` is the file's first bytes, HeaderSize of them or the whole file when it is shorter.
+// The module's Patterns and bodies are left empty.
+KvlReadResult ReadKvlHeader(std::span<const std::uint8_t> header, std::uint64_t file_size);
+
+// A whole file in memory: ReadKvlHeader's checks, then the patterns and bodies as views into
+// `file`, which must outlive them.
+KvlReadResult ReadKvl(std::span<const std::uint8_t> file);

@@ -1,0 +1,30 @@
+// The parts of a KVL file that a listing shows, read from the file: the header and sample table,
+// checked against the file's own size before anything else is read, then the stored patterns.
+// The sample bodies are never read, so a listing needs the same memory whatever the samples
+// weigh, and a file that is not a KVL module is refused after its first 3,197 bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kvl/kvl_reader.h"
+#include "util/file_io.h"
+
+enum class ModuleFileStatus : std::uint8_t {
+    Read,
+    CannotOpen,  // Error says why
+    NotRegular,  // a directory, a device, a FIFO...
+    CannotRead,  // Error says why
+    NotSound,    // Reason says why
+};
+
+struct ModuleFile {
+    ModuleFileStatus Status = ModuleFileStatus::CannotOpen;
+    SystemError Error = 0;
+    std::string Reason;
+    KvlReadResult Read;  // for Read: the module, its Patterns a view of StoredPatterns
+    std::vector<std::uint8_t> StoredPatterns;
+};
+
+ModuleFile ReadModuleFile(const std::string& name);

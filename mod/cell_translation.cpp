@@ -1,0 +1,114 @@
+#include "mod/cell_translation.h"
+
+#include <algorithm>
+
+#include "mod/mod_layout.h"
+#include "util/byte_order.h"
+
+namespace {
+
+constexpr std::size_t PeriodRange = 4096;
+constexpr std::size_t EffectRange = 16 * 256;  // effect number, then parameter
+constexpr std::uint8_t VolumeParameterMask = 0x7F;
+// The low 12 bits of a source cell: its effect number, then its parameter.
+constexpr std::uint32_t EffectIndexMask = EffectRange - 1;
+
+constexpr CellFields EffectFields(std::uint8_t effect, std::uint8_t parameter) {
+    const auto with = [parameter](EffectCode code) {
+        return CellFields{.Code = static_cast<std::uint8_t>(code), .Parameter = parameter};
+    };
+    switch (static_cast<SourceEffect>(effect)) {
+        case SourceEffect::Arpeggio:
+            // Effect 0 with parameter 0 is the absence of an effect: an all-zero source cell
+            // must come out as EmptyCell, or trailing empty patterns would be stored.
+            return parameter == 0 ? CellFields{} : with(EffectCode::Arpeggio);
+        case SourceEffect::PortamentoUp:
+            return with(EffectCode::PortamentoUp);
+        case SourceEffect::PortamentoDown:
+            return with(EffectCode::PortamentoDown);
+        case SourceEffect::TonePortamento:
+            return with(EffectCode::TonePortamento);
+        case SourceEffect::Vibrato:
+            return with(EffectCode::Vibrato);
+        case SourceEffect::TonePortamentoVolumeSlide:
+            return with(EffectCode::TonePortamentoVolumeSlide);
+        case SourceEffect::VibratoVolumeSlide:
+            return with(EffectCode::VibratoVolumeSlide);
+        case SourceEffect::Tremolo:
+            return with(EffectCode::Tremolo);
+        case SourceEffect::SampleOffset:
+            return with(EffectCode::SampleOffset);
+        case SourceEffect::VolumeSlide:
+            return with(EffectCode::VolumeSlide);
+        case SourceEffect::PositionJump:
+            return with(EffectCode::PositionJump);
+        case SourceEffect::SetVolume: {
+            // Masked first, then limited: 0x80 gives 0, 0xFF gives 64.
+            const std::uint8_t volume = parameter & VolumeParameterMask;
+            return CellFields{.Volume = volume > MaxVolume ? MaxVolume : volume};
+        }
+        case SourceEffect::PatternBreak:
+            // The KVL pattern break always goes to row 0 of the next pattern.
+            return CellFields{.Code = static_cast<std::uint8_t>(EffectCode::PatternBreak),
+                              .Parameter = 0};
+        case SourceEffect::SetSpeed:
+            return with(EffectCode::SetSpeed);
+        case SourceEffect::Panning:
+        case SourceEffect::Extended:
+            break;
+    }
+    return CellFields{};
+}
+
+// Translated cells with only the volume, effect code and parameter bits of each possible
+// source effect and parameter; note and instrument bits left 0.
+constexpr auto BuildEffectBits() {
+    std::array<PackedCell, EffectRange> bits{};
+    for (std::size_t index = 0; index < EffectRange; ++index) {
+        CellFields fields = EffectFields(static_cast<std::uint8_t>(index >> 8),
+                                         static_cast<std::uint8_t>(index & 0xFF));
+        fields.Note = 0;
+        fields.Instrument = 0;
+        bits[index] = PackCell(fields);
+    }
+    return bits;
+}
+
+// The walk turned inside out: every index overwrites the notes of all periods up to its own,
+// so each period is left with the highest index whose entry is still at least the period.
+constexpr auto BuildNotes() {
+    std::array<std::uint8_t, PeriodRange> notes{};
+    std::fill(notes.begin(), notes.end(), NoNote);
+    for (std::size_t index = 0; index < PeriodTable.size(); ++index) {
+        for (std::size_t period = 1; period <= PeriodTable[index]; ++period) {
+            notes[period] = static_cast<std::uint8_t>(index);
+        }
+    }
+    return notes;
+}
+
+constexpr auto NoteOfPeriod = BuildNotes();
+constexpr auto EffectBits = BuildEffectBits();
+
+static_assert(NoteOfPeriod[856] == 12 && NoteOfPeriod[857] == 11 && NoteOfPeriod[1713] == NoNote);
+
+}  // namespace
+
+std::uint8_t NoteForPeriod(std::uint16_t period) {
+    return NoteOfPeriod[period % PeriodRange];
+}
+
+PackedCell TranslateCell(std::uint32_t value) {
+    const SourceCell source = SplitSourceCell(value);
+    // Instrument 0 (none) wraps to 255 and masks to 127, the KVL "none".
+    const auto instrument = static_cast<std::uint8_t>(source.Instrument - 1);
+    return PackedCell{NoteOfPeriod[source.Period]} << CellBits::NoteShift |
+           (PackedCell{instrument} & CellBits::InstrumentMask) << CellBits::InstrumentShift |
+           EffectBits[value & EffectIndexMask];
+}
+
+void TranslateCells(std::uint8_t* cells, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k, cells += CellBytes) {
+        PutLittleLong(cells, TranslateCell(SwapLong(cells)));
+    }
+}

@@ -1,0 +1,50 @@
+// The source module's on-disk layout: the 31-sample MOD format. All multi-byte numbers are
+// big-endian. Offsets are from the start of the file unless they are named "In..." (relative to
+// the start of one sample header).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "song/pattern_geometry.h"
+
+namespace ModLayout {
+
+inline constexpr std::size_t TitleOffset = 0;
+inline constexpr std::size_t TitleSize = 20;
+
+inline constexpr std::size_t SampleHeadersOffset = 20;
+inline constexpr std::size_t SampleHeaderSize = 30;
+inline constexpr std::size_t SampleCount = 31;
+
+inline constexpr std::size_t NameInHeader = 0;
+inline constexpr std::size_t NameSize = 22;
+inline constexpr std::size_t LengthInHeader = 22;      // 2 bytes, in 2-byte words
+inline constexpr std::size_t FinetuneInHeader = 24;    // 1 byte, not used
+inline constexpr std::size_t VolumeInHeader = 25;      // 1 byte
+inline constexpr std::size_t LoopStartInHeader = 26;   // 2 bytes, in words
+inline constexpr std::size_t LoopLengthInHeader = 28;  // 2 bytes, in words; NoLoopWords or 0: none
+
+inline constexpr std::size_t SongLengthOffset = 950;
+inline constexpr std::size_t UnusedByteOffset = 951;  // read by nothing
+inline constexpr std::size_t OrdersOffset = 952;
+inline constexpr std::size_t OrderCount = 128;
+
+inline constexpr std::size_t SignatureOffset = 1080;
+inline constexpr std::size_t SignatureSize = 4;
+
+inline constexpr std::size_t HeaderSize = 1084;
+inline constexpr std::size_t PatternsOffset = HeaderSize;
+
+// Patterns follow the header in the shape of song/pattern_geometry.h: 64 rows of 4-byte cells.
+inline constexpr std::size_t BytesPerWord = 2;
+// A loop length of one word is how trackers write "no loop".
+inline constexpr std::uint16_t NoLoopWords = 1;
+// Sample bytes are signed; flipping this bit turns them into the model's unsigned ones and back.
+inline constexpr std::uint8_t SignBit = 0x80;
+
+static_assert(SampleHeadersOffset + SampleCount * SampleHeaderSize == SongLengthOffset);
+static_assert(OrdersOffset + OrderCount == SignatureOffset);
+static_assert(SignatureOffset + SignatureSize == HeaderSize);
+
+}  // namespace ModLayout

@@ -1,0 +1,139 @@
+#include "mod/mod_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+
+#include "mod/cell_translation.h"
+#include "mod/mod_layout.h"
+#include "mod/sample_sign.h"
+#include "util/byte_order.h"
+#include "util/text_field.h"
+
+namespace {
+
+using namespace ModLayout;
+
+// Lengths and loop points are kept in 32 bits: a length word of 0xFFFF is 131,070 bytes, and
+// loop start plus loop length can pass 65,535 words.
+constexpr std::uint32_t WordBytes = BytesPerWord;
+
+using Header = std::array<std::uint8_t, HeaderSize>;
+
+void LoadSlot(SampleSlot& slot, const std::uint8_t* header) {
+    slot.Name = FixedFieldToText(std::span(header + NameInHeader, NameSize));
+    slot.Length = std::uint32_t{SwapWord(header + LengthInHeader)} * WordBytes;
+    slot.Volume = header[VolumeInHeader];  // kept as it is, even above 64
+    const std::uint32_t loop_start = SwapWord(header + LoopStartInHeader);
+    std::uint32_t loop_length = SwapWord(header + LoopLengthInHeader);
+    if (loop_length == NoLoopWords) {
+        loop_length = 0;
+    }
+    slot.LoopStart = loop_start * WordBytes;
+    slot.LoopEnd = std::min((loop_start + loop_length) * WordBytes, slot.Length);
+}
+
+// Copies the order entries and sets the end marker; returns the highest entry. Every one of
+// the 128 entries counts, also those after the song length.
+std::uint8_t LoadOrders(OrderList& orders, const Header& header) {
+    const std::uint8_t* entries = header.data() + OrdersOffset;
+    std::copy_n(entries, OrderCount, orders.begin());
+    orders[header[SongLengthOffset]] = OrderEndMarker;
+    return *std::max_element(entries, entries + OrderCount);
+}
+
+// Reads the pattern block into the store and translates every cell the file supplied in full;
+// the others keep the EmptyCell that the store was cleared to.
+ReadResult LoadPatterns(SongModel& model, const OpenFile& source, std::size_t bytes,
+                        LossTally* losses) {
+    const ReadResult read = ReadAt(source, PatternsOffset, std::span(model.Patterns, bytes));
+    const std::size_t whole_cells = read.Got / CellBytes;
+    if (losses != nullptr) {
+        TallyCells(*losses, std::span(model.Patterns, whole_cells * CellBytes));
+    }
+    TranslateCells(model.Patterns, whole_cells);
+    // A cell cut off by the end of the file was partly overwritten by the read.
+    std::memset(model.Patterns + whole_cells * CellBytes, EmptyCellByte, read.Got % CellBytes);
+    return read;
+}
+
+// Reads one body into its block; bytes the file does not supply become silence.
+ReadResult LoadBody(const SampleSlot& slot, const OpenFile& source, std::uint64_t offset) {
+    const ReadResult read = ReadAt(source, offset, std::span(slot.Body, slot.Length));
+    FlipSign(slot.Body, read.Got);
+    std::memset(slot.Body + read.Got, UnsignedSilence, read.Wanted - read.Got);
+    return read;
+}
+
+// Takes in one read's result: a failed read ends the load, a short one marks it truncated.
+bool Absorb(LoadResult& result, const ReadResult& read) {
+    if (read.Error != 0) {
+        result.Status = LoadStatus::ReadFailed;
+        result.Error = read.Error;
+        return false;
+    }
+    result.Truncated = result.Truncated || read.EndOfFile();
+    return true;
+}
+
+LoadResult Load(SongModel& model, const OpenFile& source, std::uint16_t channels,
+                LossTally* losses) {
+    LoadResult result;
+    ReleaseBodies(model);
+    model.ChannelCount = channels;
+
+    Header header{};
+    if (!Absorb(result, ReadAt(source, 0, header))) {
+        return result;
+    }
+    model.Title = FixedFieldToText(std::span(header.data() + TitleOffset, TitleSize));
+    for (std::size_t i = 0; i < SampleCount; ++i) {
+        LoadSlot(model.Slots[i], header.data() + SampleHeadersOffset + i * SampleHeaderSize);
+    }
+    result.PatternsUsed = std::size_t{LoadOrders(model.Orders, header)} + 1;
+    result.PatternsFit = PatternCapacity(channels);
+    if (result.PatternsUsed > result.PatternsFit) {
+        result.Status = LoadStatus::TooManyPatterns;
+        return result;
+    }
+    if (losses != nullptr) {
+        TallySampleHeaders(*losses, header);
+    }
+
+    const std::size_t pattern_bytes = result.PatternsUsed * PatternBytes(channels);
+    if (!Absorb(result, LoadPatterns(model, source, pattern_bytes, losses))) {
+        return result;
+    }
+    std::uint64_t offset = PatternsOffset + pattern_bytes;
+    for (SampleSlot& slot : std::span(model.Slots).first(SampleCount)) {
+        if (slot.Length == 0) {
+            continue;
+        }
+        slot.Body = AllocBlock(slot.Length);
+        if (slot.Body == nullptr) {
+            result.Status = LoadStatus::OutOfMemory;
+            return result;
+        }
+        if (!Absorb(result, LoadBody(slot, source, offset))) {
+            return result;
+        }
+        offset += slot.Length;
+    }
+    return result;
+}
+
+}  // namespace
+
+LoadResult LoadSource(SongModel& model, OpenFile& source, std::uint16_t channels) {
+    const LoadResult result = Load(model, source, channels, nullptr);
+    static_cast<void>(source.Close());
+    return result;
+}
+
+LoadResult LoadSourceCountingLosses(SongModel& model, OpenFile& source, std::uint16_t channels,
+                                    LossTally& losses) {
+    const LoadResult result = Load(model, source, channels, &losses);
+    static_cast<void>(source.Close());
+    return result;
+}

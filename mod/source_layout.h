@@ -1,0 +1,31 @@
+// Source layout detection: which MOD layout, if any, the four signature bytes name, and how
+// many channels it has.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "mod/mod_layout.h"
+#include "util/file_io.h"
+
+// Internal codes; no file holds them. The value 2 is never produced.
+enum class SourceLayout : std::uint8_t {
+    FourChannel = 1,
+    SixChannel = 4,
+    EightChannel = 3,
+    Unrecognised = 255,
+};
+
+// Pure: the layout the signature bytes name. The comparison is exact and case-sensitive.
+SourceLayout ClassifySignature(std::span<const std::uint8_t, ModLayout::SignatureSize> signature);
+
+struct LayoutDetection {
+    SourceLayout Layout = SourceLayout::Unrecognised;
+    SystemError Error = 0;  // a read that failed: then nothing is known of the layout
+};
+
+// Reads the signature at its offset; a file too short to hold it is Unrecognised.
+LayoutDetection DetectLayout(const OpenFile& source);
+
+// 4, 6 or 8; 0 for Unrecognised.
+std::uint16_t ChannelsOf(SourceLayout layout);

@@ -1,0 +1,14 @@
+// Bytes made safe to print, so that text from a file or a command line can never drive the
+// terminal or split a one-line message, and every printed form stands for one byte string.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A module's own text (a title, a sample name): printable ASCII stays as it is, every other byte
+// becomes \xNN and the backslash itself \\.
+std::string EscapedText(std::string_view bytes);
+
+// A file name in a message: control bytes (0x00-0x1F, 0x7F) become \xNN and, where "\" is not a
+// directory separator, the backslash becomes \\; every other byte, UTF-8 included, stays.
+std::string DisplayName(std::string_view name);

@@ -1,0 +1,237 @@
+// The file services on a POSIX system.
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "util/file_io.h"
+
+namespace {
+
+constexpr std::string_view TemporaryName = ".veldran-XXXXXX";
+constexpr mode_t CreatedFileMode = 0666;
+constexpr mode_t PermissionBits = 0777;  // no set-user-ID, set-group-ID or sticky bit
+// Pieces handed to one writev; the rest go out in the next.
+constexpr std::size_t PiecesPerWrite = 64;
+static_assert(PiecesPerWrite <= IOV_MAX);
+
+std::uint64_t read_fault_offset = NoReadFault;
+SystemError read_fault_error = 0;
+
+int Descriptor(const OpenFile& file) {
+    return static_cast<int>(file.Handle);
+}
+
+std::string DirectoryPart(const std::string& name) {
+    const auto slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+// Steps over what a writev wrote: the pieces that went out whole and the start of the one that
+// went out in part.
+void StepOver(std::span<const ByteView>& pieces, ByteView& partial, std::size_t written) {
+    while (written > 0 && (!partial.empty() || !pieces.empty())) {
+        const std::size_t here = std::min(written, partial.size());
+        partial = partial.subspan(here);
+        written -= here;
+        if (partial.empty() && !pieces.empty()) {
+            partial = pieces.front();
+            pieces = pieces.subspan(1);
+        }
+    }
+}
+
+}  // namespace
+
+std::string ErrorText(SystemError error) {
+    return std::strerror(error);
+}
+
+SystemError IsADirectoryError() {
+    return EISDIR;
+}
+
+SystemError PermissionDeniedError() {
+    return EACCES;
+}
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+    if (this != &other) {
+        static_cast<void>(Close());
+        Handle = other.Handle;
+        other.Handle = NoFile;
+    }
+    return *this;
+}
+
+SystemError OpenFile::Close() {
+    if (Handle == NoFile) {
+        return 0;
+    }
+    const int result = ::close(Descriptor(*this));
+    Handle = NoFile;
+    // The descriptor is gone even when close reports an error; EINTR is not retried.
+    return result == 0 ? 0 : errno;
+}
+
+NameFacts LookAtName(const std::string& name) {
+    struct stat status {};
+    // stat follows a link: a link to a device is written through, a link to a directory is
+    // refused like the directory; a link to a regular file, or a dangling one, is replaced.
+    if (::stat(name.c_str(), &status) != 0) {
+        if (errno == ENOENT) {
+            return {.Kind = NameKind::Missing};
+        }
+        return {.Kind = NameKind::Unknown, .Error = errno};
+    }
+    NameFacts facts{
+        .Kind = S_ISREG(status.st_mode)   ? NameKind::Regular
+                : S_ISDIR(status.st_mode) ? NameKind::Directory
+                                          : NameKind::Device,
+        .Mode = static_cast<std::uint32_t>(status.st_mode & 07777),
+        .Owner = status.st_uid,
+        .Group = status.st_gid,
+    };
+    // Whether this user may write it, by the effective IDs, as an open for writing would judge.
+    facts.Writable = ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0;
+    return facts;
+}
+
+SourceFile OpenSource(const std::string& name) {
+    SourceFile source;
+    // O_NONBLOCK keeps the open of a FIFO from waiting for a writer, O_NOCTTY keeps a terminal
+    // from becoming the controlling one; neither changes anything for a regular file.
+    source.File = OpenFile(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!source.File.IsOpen()) {
+        source.Error = errno;
+        return source;
+    }
+    struct stat status {};
+    if (::fstat(Descriptor(source.File), &status) != 0) {
+        source.Error = errno;
+        source.File = OpenFile{};
+        return source;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        source.Status = SourceStatus::NotRegular;
+        source.File = OpenFile{};
+        return source;
+    }
+    source.Status = SourceStatus::Opened;
+    source.Size = static_cast<std::uint64_t>(status.st_size);
+    return source;
+}
+
+ReadResult ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::uint8_t> destination) {
+    ReadResult result{.Wanted = destination.size()};
+    while (result.Got < result.Wanted) {
+        const std::uint64_t at = offset + result.Got;
+        if (at >= read_fault_offset) {
+            result.Error = read_fault_error;
+            break;
+        }
+        std::size_t wanted = result.Wanted - result.Got;
+        if (read_fault_offset - at < wanted) {
+            wanted = static_cast<std::size_t>(read_fault_offset - at);
+        }
+        const ssize_t got = ::pread(Descriptor(file), destination.data() + result.Got, wanted,
+                                    static_cast<off_t>(at));
+        if (got > 0) {
+            result.Got += static_cast<std::size_t>(got);
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            result.Error = errno;
+            break;
+        }
+    }
+    return result;
+}
+
+SystemError WriteAll(NativeFile file, std::span<const ByteView> pieces) {
+    ByteView partial;
+    while (!partial.empty() || !pieces.empty()) {
+        if (partial.empty()) {
+            partial = pieces.front();
+            pieces = pieces.subspan(1);
+            continue;
+        }
+        std::array<iovec, PiecesPerWrite> batch;
+        std::size_t count = 0;
+        // iovec has no const form; writev only reads the bytes.
+        batch[count++] = {const_cast<std::uint8_t*>(partial.data()), partial.size()};
+        for (std::size_t i = 0; i < pieces.size() && count < batch.size(); ++i) {
+            batch[count++] = {const_cast<std::uint8_t*>(pieces[i].data()), pieces[i].size()};
+        }
+        const ssize_t written =
+            ::writev(static_cast<int>(file), batch.data(), static_cast<int>(count));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return errno;
+        }
+        if (written == 0) {
+            return ENOSPC;
+        }
+        StepOver(pieces, partial, static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+NativeFile StandardOutputFile() {
+    return STDOUT_FILENO;
+}
+
+NativeFile StandardErrorFile() {
+    return STDERR_FILENO;
+}
+
+SystemError OpenToWriteInto(const std::string& name, OpenFile& file) {
+    file = OpenFile(::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    return file.IsOpen() ? 0 : errno;
+}
+
+SystemError CreateTemporaryBeside(const std::string& target, TemporaryFile& file) {
+    file.Name = DirectoryPart(target);
+    file.Name += TemporaryName;
+    // mkostemp creates the file itself (O_CREAT | O_EXCL), so it never follows a planted link.
+    file.File = OpenFile(::mkostemp(file.Name.data(), O_CLOEXEC));
+    return file.File.IsOpen() ? 0 : errno;
+}
+
+SystemError SetPermissions(const OpenFile& file, std::uint32_t mode) {
+    return ::fchmod(Descriptor(file), static_cast<mode_t>(mode & PermissionBits)) == 0 ? 0 : errno;
+}
+
+SystemError SetOwner(const OpenFile& file, std::uint32_t owner, std::uint32_t group) {
+    return ::fchown(Descriptor(file), static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0
+               ? 0
+               : errno;
+}
+
+SystemError ReplaceFile(const std::string& temporary, const std::string& target) {
+    return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+}
+
+SystemError RemoveFile(const std::string& name) {
+    return ::unlink(name.c_str()) == 0 ? 0 : errno;
+}
+
+std::uint32_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return CreatedFileMode & ~mask;
+}
+
+void InjectReadFault(std::uint64_t offset, SystemError error) {
+    read_fault_offset = offset;
+    read_fault_error = error;
+}

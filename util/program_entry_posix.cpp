@@ -1,0 +1,12 @@
+// The entry of a program on a POSIX system, where the arguments already are bytes.
+#include <string_view>
+#include <vector>
+
+#include "util/process.h"
+#include "util/program_entry.h"
+
+int main(int argc, char** argv) {
+    PrepareProcess();
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    return ProgramEntry(arguments);
+}

@@ -1,0 +1,6 @@
+#include "util/program_entry.h"
+#include "veldran/run.h"
+
+int ProgramEntry(std::span<const std::string_view> arguments) {
+    return static_cast<int>(RunConverter(arguments, StandardOutput()));
+}
