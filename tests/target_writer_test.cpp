@@ -360,6 +360,27 @@ TEST(WriteTarget, ADeviceOrAFifoIsWrittenIntoNotReplaced) {
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
 }
 
+// A symbolic link is replaced by the new file and what it pointed to stays; a file with a second
+// hard link is replaced under the name given, and the other name keeps the old file.
+TEST(WriteTarget, LinksAreReplacedUnderTheirOwnNameOnly) {
+    TempDir dir;
+    WriteFile(dir / "SONG.MOD", SmallModule());
+    const Bytes old = {'o', 'l', 'd'};
+    WriteFile(dir / "pointed", old);
+    fs::create_symlink("pointed", dir / "soft.KVL");
+    WriteFile(dir / "hard.KVL", old);
+    fs::create_hard_link(dir / "hard.KVL", dir / "other");
+    for (const char* name : {"soft", "hard"}) {
+        EXPECT_EQ(RunIn(dir.Path, {"SONG", name}).Code, ExitCode::Converted) << name;
+    }
+    EXPECT_FALSE(fs::is_symlink(dir / "soft.KVL"));
+    for (const char* name : {"soft.KVL", "hard.KVL"}) {
+        EXPECT_EQ(ReadFile(dir / name), Convert(SmallModule())) << name;
+    }
+    EXPECT_EQ(ReadFile(dir / "pointed"), old);
+    EXPECT_EQ(ReadFile(dir / "other"), old);
+}
+
 TEST(WriteTarget, ATargetNamedLikeTheSourceReplacesItByItsConvertedForm) {
     TempDir dir;
     const Bytes source = SmallModule();
