@@ -556,9 +556,15 @@ TEST(WriteTarget, ATypedDeviceNameIsUsedAsTypedAndWrittenInto) {
     const RunOutput full = RunIn(dir.Path, {"SONG", "/dev/full"});
     EXPECT_EQ(full.Code, ExitCode::CannotWrite);
     EXPECT_EQ(full.Lines.back(), "Cannot write /dev/full: No space left on device");
-    for (const char* name : {"/dev/null.KVL", "/dev/full.KVL"}) {
+    // A converter at fault would leave a regular file in /dev: checked, then taken away again.
+    const auto expect_no_file = [](const char* name) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << name;
-    }
+        if (fs::is_regular_file(fs::symlink_status(name))) {
+            fs::remove(name);
+        }
+    };
+    expect_no_file("/dev/null.KVL");
+    expect_no_file("/dev/full.KVL");
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
 
@@ -571,7 +577,7 @@ TEST(WriteTarget, ATypedDeviceNameIsUsedAsTypedAndWrittenInto) {
     const Bytes kvl = Convert(SmallModule());
     EXPECT_EQ(stdout_run.Output, banner + std::string(kvl.begin(), kvl.end()));
     EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status("/dev/stdout.KVL")));
+    expect_no_file("/dev/stdout.KVL");
 }
 
 // A FIFO whose reader stops early: the write fails with a broken pipe, which the run reports,
