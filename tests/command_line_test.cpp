@@ -274,6 +274,8 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsNotASuccess) {
                                                .Arguments = {"SONG.KVL"},
                                                .Output = output});
         EXPECT_EQ(dump.Code, static_cast<int>(DumpExit::CannotWrite));
+        // A reader that has gone wanted no more; a closed output is worth a word.
+        EXPECT_EQ(dump.Errors.empty(), output == OutputTo::BrokenPipe) << dump.Errors;
     }
 }
 

@@ -76,6 +76,10 @@ SystemError PermissionDeniedError() {
     return EACCES;
 }
 
+bool IsBrokenPipe(SystemError error) {
+    return error == EPIPE;
+}
+
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
     if (this != &other) {
         static_cast<void>(Close());
