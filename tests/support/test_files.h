@@ -91,6 +91,8 @@ struct ProgramStart {
     std::uint64_t AddressSpaceLimit = NoLimit;
     OutputTo Output = OutputTo::Capture;
     bool AsNobody = false;
+    // Windows: a console of the program's own, which Interrupt can send Ctrl+C to.
+    bool NewConsole = false;
 };
 
 // A program ended by a signal gives 128 + the signal's number as its code, as a shell
@@ -115,6 +117,9 @@ struct StartedProgram {
 };
 
 void StartProgram(const ProgramStart& start, StartedProgram& started);
+// What a user's Ctrl+C does to a running program: SIGINT on POSIX, the console's Ctrl+C event
+// on Windows (for a program started with NewConsole).
+void Interrupt(const StartedProgram& started);
 ProgramOutput FinishProgram(StartedProgram& started);
 ProgramOutput RunProgram(const ProgramStart& start);
 

@@ -116,6 +116,10 @@ void StartProgram(const ProgramStart& start, StartedProgram& started) {
     started.Pid = child;
 }
 
+void Interrupt(const StartedProgram& started) {
+    ::kill(static_cast<pid_t>(started.Pid), SIGINT);
+}
+
 ProgramOutput FinishProgram(StartedProgram& started) {
     int status = 0;
     const auto child = static_cast<pid_t>(started.Pid);

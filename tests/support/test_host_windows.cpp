@@ -152,8 +152,9 @@ void StartProgram(const ProgramStart& start, StartedProgram& started) {
     startup.hStdError = errors;
     PROCESS_INFORMATION process{};
     const std::wstring directory = start.Directory.wstring();
+    const DWORD flags = start.NewConsole ? CREATE_NEW_CONSOLE : 0;
     const BOOL created =
-        CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+        CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
                        directory.empty() ? nullptr : directory.c_str(), &startup, &process);
     const DWORD error = GetLastError();
     Close(input);
@@ -165,6 +166,31 @@ void StartProgram(const ProgramStart& start, StartedProgram& started) {
     CloseHandle(process.hThread);
     started.Pid = process.dwProcessId;
     started.Process = reinterpret_cast<std::intptr_t>(process.hProcess);
+}
+
+// Ctrl+C goes to every process of a console: the test joins the program's for as long as it
+// takes to send it, and lets it pass by itself.
+// A program that has ended already is left as it is.
+void Interrupt(const StartedProgram& started) {
+    const auto process = reinterpret_cast<HANDLE>(started.Process);
+    FreeConsole();
+    while (AttachConsole(static_cast<DWORD>(started.Pid)) == 0) {
+        if (WaitForSingleObject(process, 1) == WAIT_OBJECT_0) {
+            return;
+        }
+    }
+    SetConsoleCtrlHandler(nullptr, TRUE);
+    const BOOL sent = GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    const DWORD error = GetLastError();
+    // Leaving the console again before the event has reached this process too would leave the
+    // event to a process without one; it is only left once the program has gone.
+    WaitForSingleObject(process, INFINITE);
+    FreeConsole();
+    SetConsoleCtrlHandler(nullptr, FALSE);
+    if (sent == 0) {
+        throw std::runtime_error("cannot send Ctrl+C: " +
+                                 ErrorText(static_cast<SystemError>(error)));
+    }
 }
 
 ProgramOutput FinishProgram(StartedProgram& started) {
