@@ -91,8 +91,8 @@ TEST(DeriveNames, TheRunUsesTheDerivedNames) {
         std::filesystem::create_directories(work / "sub.d");
         std::filesystem::create_directories(work / "out.d");
         std::filesystem::create_directories(dir / "music");
-        std::filesystem::create_directories(work /
-                                            "v1.2");  // for "v1.2\\tune" where "\\" separates
+        // For "v1.2\\tune" where "\\" separates directories.
+        std::filesystem::create_directories(work / "v1.2");
         // A drive of its own ("D:OUT") is one the machine that runs the tests may not have.
         if (c.ExpectedTarget.starts_with("D:")) {
             continue;

@@ -363,9 +363,13 @@ TEST(KvlDump, AFileThatCannotBeOpenedOrIsNotARegularFileIsExitCodeTwo) {
     const DumpOutput escaped = Dump({(dir / "\x1b[1m").string()});
     ASSERT_EQ(escaped.Errors.size(), 1u);
     const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
-    EXPECT_TRUE(escaped.Errors[0].starts_with("kvldump: cannot open " + dir.Path.string() +
-                                              separator + "\\x1B[1m: "))
-        << escaped.Errors[0];
+    const std::string shown =
+        "kvldump: cannot open " + dir.Path.string() + separator + "\\x1B[1m: ";
+    EXPECT_TRUE(escaped.Errors[0].starts_with(shown)) << escaped.Errors[0];
+#ifndef _WIN32
+    // Windows refuses a control byte in a name as such; on POSIX it is only missing.
+    EXPECT_EQ(escaped.Errors[0], shown + MissingFileText());
+#endif
 }
 
 TEST(KvlDump, AListingThatCannotBeWrittenOutIsNotReportedAsShown) {
