@@ -75,12 +75,16 @@ std::uint64_t NameSeed() {
            (std::uint64_t{GetCurrentProcessId()} << 32) ^ GetTickCount64();
 }
 
-// The next of a sequence of well-mixed numbers (splitmix64).
+// The next of a sequence of well-mixed numbers: splitmix64, whose constants these are.
+constexpr std::uint64_t MixStep = 0x9E3779B97F4A7C15u;
+constexpr std::uint64_t MixFirst = 0xBF58476D1CE4E5B9u;
+constexpr std::uint64_t MixSecond = 0x94D049BB133111EBu;
+
 std::uint64_t NextMixed(std::uint64_t& state) {
-    state += 0x9E3779B97F4A7C15u;
+    state += MixStep;
     std::uint64_t mixed = state;
-    mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9u;
-    mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBu;
+    mixed = (mixed ^ (mixed >> 30)) * MixFirst;
+    mixed = (mixed ^ (mixed >> 27)) * MixSecond;
     return mixed ^ (mixed >> 31);
 }
 
@@ -107,7 +111,7 @@ SystemError WriteConsoleCharacters(HANDLE console, std::string_view text) {
     while (!rest.empty()) {
         std::size_t count = std::min(rest.size(), LargestConsoleWrite);
         // A surrogate pair stays in one piece.
-        if (count < rest.size() && rest[count - 1] >= 0xD800 && rest[count - 1] < 0xDC00) {
+        if (count < rest.size() && IsHighSurrogate(rest[count - 1])) {
             --count;
         }
         DWORD written = 0;

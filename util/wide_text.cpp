@@ -9,8 +9,6 @@ constexpr char32_t LastOneByte = 0x7F;
 constexpr char32_t LastTwoBytes = 0x7FF;
 constexpr char32_t LastThreeBytes = 0xFFFF;
 constexpr char32_t LastCodePoint = 0x10FFFF;
-constexpr char32_t FirstHighSurrogate = 0xD800;
-constexpr char32_t FirstLowSurrogate = 0xDC00;
 constexpr char32_t LastLowSurrogate = 0xDFFF;
 constexpr char32_t FirstSupplementary = 0x10000;
 constexpr char16_t Replacement = 0xFFFD;
@@ -34,10 +32,6 @@ constexpr std::array<LeadByte, 3> LongerLeads = {{
     {0xE0, 0xF0, LastTwoBytes + 1},
     {0xF0, 0xF8, LastThreeBytes + 1},
 }};
-
-bool IsHighSurrogate(char32_t unit) {
-    return unit >= FirstHighSurrogate && unit < FirstLowSurrogate;
-}
 
 bool IsLowSurrogate(char32_t unit) {
     return unit >= FirstLowSurrogate && unit <= LastLowSurrogate;

@@ -7,6 +7,14 @@
 #include <string>
 #include <string_view>
 
+// A high surrogate is the first half of a pair: a piece of UTF-16 that ends in one splits it.
+inline constexpr char16_t FirstHighSurrogate = 0xD800;
+inline constexpr char16_t FirstLowSurrogate = 0xDC00;
+
+inline constexpr bool IsHighSurrogate(char32_t unit) {
+    return unit >= FirstHighSurrogate && unit < FirstLowSurrogate;
+}
+
 std::string Utf8FromUtf16(std::u16string_view wide);
 
 // The reverse. Bytes that form no character (a stray continuation byte, an overlong or cut
