@@ -104,6 +104,16 @@ KvlReadResult ReadKvlHeader(std::span<const std::uint8_t> header, std::uint64_t 
     return result;
 }
 
+std::size_t UnfixedHeaderBytes(std::span<const std::uint8_t, HeaderSize> header) {
+    const auto nonzero = [&](std::size_t offset, std::size_t count) {
+        const auto bytes = header.subspan(offset, count);
+        return static_cast<std::size_t>(
+            std::count_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; }));
+    };
+    return nonzero(ZeroWordOffset, ZeroWordSize) + nonzero(ZeroBytesOffset, ZeroBytesCount) +
+           (header[MarkerOffset] != MarkerValue ? 1 : 0);
+}
+
 KvlReadResult ReadKvl(std::span<const std::uint8_t> file) {
     KvlReadResult result =
         ReadKvlHeader(file.first(std::min(file.size(), HeaderSize)), file.size());
