@@ -112,3 +112,86 @@ void TranslateCells(std::uint8_t* cells, std::size_t count) {
         PutLittleLong(cells, TranslateCell(SwapLong(cells)));
     }
 }
+
+namespace {
+
+// The way back in four table loads: the note's period bits, the instrument's bits, the effect
+// bits of the code and parameter, and the set volume of the volume, which only a cell without
+// an effect keeps.
+constexpr std::size_t NoteRange = CellBits::NoteMask + 1;
+constexpr std::size_t InstrumentRange = CellBits::InstrumentMask + 1;
+constexpr std::size_t VolumeRange = CellBits::VolumeMask + 1;
+// The code and the parameter lie side by side at the top of a packed cell: the index of the
+// effect table is parameter x 16 + code.
+constexpr std::size_t CodeParameterRange = (CellBits::CodeMask + 1) * (CellBits::ParameterMask + 1);
+static_assert(CellBits::ParameterShift == CellBits::CodeShift + 4);
+
+struct EffectBack {
+    std::uint16_t Bits = 0;        // effect and parameter, as the low 12 bits of a MOD cell
+    std::uint16_t VolumeMask = 0;  // all ones when the cell has no effect, so its volume shows
+};
+
+constexpr std::uint32_t BitsOf(const CellFields& fields) {
+    return JoinSourceCell(CellBackOf(fields).Cell);
+}
+
+constexpr auto BuildPeriodBits() {
+    std::array<std::uint32_t, NoteRange> bits{};
+    for (std::size_t note = 0; note < NoteRange; ++note) {
+        bits[note] = BitsOf({.Note = static_cast<std::uint8_t>(note)});
+    }
+    return bits;
+}
+
+constexpr auto BuildInstrumentBits() {
+    std::array<std::uint32_t, InstrumentRange> bits{};
+    for (std::size_t instrument = 0; instrument < InstrumentRange; ++instrument) {
+        bits[instrument] = BitsOf({.Instrument = static_cast<std::uint8_t>(instrument)});
+    }
+    return bits;
+}
+
+constexpr auto BuildVolumeBits() {
+    std::array<std::uint16_t, VolumeRange> bits{};
+    for (std::size_t volume = 0; volume < VolumeRange; ++volume) {
+        bits[volume] =
+            static_cast<std::uint16_t>(BitsOf({.Volume = static_cast<std::uint8_t>(volume)}));
+    }
+    return bits;
+}
+
+constexpr auto BuildEffectBack() {
+    std::array<EffectBack, CodeParameterRange> effects{};
+    for (std::size_t index = 0; index < CodeParameterRange; ++index) {
+        const CellFields fields{.Code = static_cast<std::uint8_t>(index & CellBits::CodeMask),
+                                .Parameter = static_cast<std::uint8_t>(index >> 4)};
+        CellFields with_volume = fields;
+        with_volume.Volume = 0;
+        const bool volume_shows = CellBackOf(with_volume).Cell.Effect ==
+                                  static_cast<std::uint8_t>(SourceEffect::SetVolume);
+        effects[index] = {.Bits = static_cast<std::uint16_t>(BitsOf(fields)),
+                          .VolumeMask = static_cast<std::uint16_t>(volume_shows ? 0xFFFF : 0)};
+    }
+    return effects;
+}
+
+constexpr auto PeriodBits = BuildPeriodBits();
+constexpr auto InstrumentBits = BuildInstrumentBits();
+constexpr auto VolumeBits = BuildVolumeBits();
+constexpr auto EffectsBack = BuildEffectBack();
+
+}  // namespace
+
+std::uint32_t TranslateCellBack(PackedCell cell) {
+    using namespace CellBits;
+    const EffectBack effect = EffectsBack[cell >> CodeShift];
+    return PeriodBits[cell >> NoteShift & NoteMask] |
+           InstrumentBits[cell >> InstrumentShift & InstrumentMask] | effect.Bits |
+           (VolumeBits[cell >> VolumeShift & VolumeMask] & effect.VolumeMask);
+}
+
+void TranslateCellsBack(std::uint8_t* cells, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k, cells += CellBytes) {
+        PutBigLong(cells, TranslateCellBack(GetLittleLong(cells)));
+    }
+}
