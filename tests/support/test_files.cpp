@@ -110,10 +110,32 @@ RunOutput RunIn(const fs::path& directory, const std::vector<std::string>& argum
     return RunOutput{.Code = code, .Console = console, .Lines = SplitLines(console)};
 }
 
-RunOutput RunProgramIn(const fs::path& directory, const std::vector<std::string>& arguments,
-                       rlim_t file_size_limit) {
-    const ConsoleCapture capture;
-    std::vector<std::string> words = {VELDRAN_PATH};
+Kvl2ModOutput RunKvl2ModIn(const fs::path& directory, const std::vector<std::string>& arguments) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(directory);
+    const ConsoleCapture out, errors;
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    const Kvl2ModExit code = RunKvl2Mod(views, out.Target(), errors.Target());
+    fs::current_path(previous);
+
+    const std::string text = out.Text();
+    return {
+        .Code = code, .Out = text, .Lines = SplitLines(text), .Errors = SplitLines(errors.Text())};
+}
+
+namespace {
+
+struct ChildRun {
+    int Code;
+    std::string Out, Errors;
+};
+
+// Runs `program` as a shell would, from inside `directory`, with a file size limit of
+// `file_size_limit` bytes, its standard output and error captured apart.
+ChildRun RunChild(const char* program, const fs::path& directory,
+                  const std::vector<std::string>& arguments, rlim_t file_size_limit) {
+    const ConsoleCapture out, errors;
+    std::vector<std::string> words = {program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -129,7 +151,8 @@ RunOutput RunProgramIn(const fs::path& directory, const std::vector<std::string>
         limit.rlim_cur = file_size_limit;
         ::signal(SIGXFSZ, SIG_DFL);
         if (::chdir(directory.c_str()) != 0 ||
-            ::dup2(static_cast<int>(capture.Target().Handle), 1) < 0 ||
+            ::dup2(static_cast<int>(out.Target().Handle), 1) < 0 ||
+            ::dup2(static_cast<int>(errors.Target().Handle), 2) < 0 ||
             ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             ::_exit(ChildFailed);
         }
@@ -141,7 +164,24 @@ RunOutput RunProgramIn(const fs::path& directory, const std::vector<std::string>
         throw std::runtime_error("cannot run " + words[0]);
     }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : SignalBase + WTERMSIG(status);
-    const std::string console = capture.Text();
+    return {.Code = code, .Out = out.Text(), .Errors = errors.Text()};
+}
+
+}  // namespace
+
+RunOutput RunProgramIn(const fs::path& directory, const std::vector<std::string>& arguments,
+                       rlim_t file_size_limit) {
+    const ChildRun run = RunChild(VELDRAN_PATH, directory, arguments, file_size_limit);
     return RunOutput{
-        .Code = static_cast<ExitCode>(code), .Console = console, .Lines = SplitLines(console)};
+        .Code = static_cast<ExitCode>(run.Code), .Console = run.Out, .Lines = SplitLines(run.Out)};
+}
+
+Kvl2ModOutput RunKvl2ModProgramIn(const fs::path& directory,
+                                  const std::vector<std::string>& arguments,
+                                  rlim_t file_size_limit) {
+    const ChildRun run = RunChild(KVL2MOD_PATH, directory, arguments, file_size_limit);
+    return {.Code = static_cast<Kvl2ModExit>(run.Code),
+            .Out = run.Out,
+            .Lines = SplitLines(run.Out),
+            .Errors = SplitLines(run.Errors)};
 }

@@ -1,5 +1,5 @@
-// Files and runs for the tests: a temporary directory, whole-file reads and writes, and a run of
-// the converter with its console output captured.
+// Files and runs for the tests: a temporary directory, whole-file reads and writes, and runs of
+// the programs with their console output captured.
 #pragma once
 
 #include <sys/resource.h>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kvl2mod/run.h"
 #include "veldran/run.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -59,6 +60,18 @@ struct RunOutput {
 // directory afterwards.
 RunOutput RunIn(const std::filesystem::path& directory, const std::vector<std::string>& arguments);
 
+struct Kvl2ModOutput {
+    Kvl2ModExit Code;
+    std::string Out;                  // standard output, as it was printed
+    std::vector<std::string> Lines;   // the same, split into lines
+    std::vector<std::string> Errors;  // standard error's lines
+};
+
+// Runs kvl2mod with `arguments` from inside `directory`, restoring the working directory
+// afterwards.
+Kvl2ModOutput RunKvl2ModIn(const std::filesystem::path& directory,
+                           const std::vector<std::string>& arguments);
+
 // Runs the program itself, as a shell would, from inside `directory`, with a file size limit
 // of `file_size_limit` bytes. A program ended by a signal gives 128 + the signal's number as
 // its code, as a shell reports it.
@@ -67,3 +80,8 @@ inline constexpr int ChildFailed = 127;  // the program could not be started
 RunOutput RunProgramIn(const std::filesystem::path& directory,
                        const std::vector<std::string>& arguments,
                        rlim_t file_size_limit = RLIM_INFINITY);
+
+// The same for kvl2mod, with standard error apart.
+Kvl2ModOutput RunKvl2ModProgramIn(const std::filesystem::path& directory,
+                                  const std::vector<std::string>& arguments,
+                                  rlim_t file_size_limit = RLIM_INFINITY);
