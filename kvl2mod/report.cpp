@@ -64,8 +64,10 @@ std::vector<std::string> Kvl2ModReportLines(const Kvl2ModSummary& summary,
     AddLossLine(lines, losses.EntriesFrom128,
                 "order entry from position 128 on lost (a MOD module has 128 positions)",
                 "order entries from position 128 on lost (a MOD module has 128 positions)");
-    AddLossLine(lines, losses.EntriesOutOfRange, "order entry names a pattern",
-                "order entries name patterns", OutOfRangeDetail(summary.Channels));
+    if (losses.EntriesOutOfRange != 0) {
+        AddLossLine(lines, losses.EntriesOutOfRange, "order entry names a pattern",
+                    "order entries name patterns", OutOfRangeDetail(summary.Channels));
+    }
     AddLossLine(lines, losses.PatternsUnnamed, "stored pattern that no order entry names lost",
                 "stored patterns that no order entry names lost");
     AddLossLine(lines, losses.NotesWithoutPeriod, "note without a period (60-62) lost",

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "mod/mod_layout.h"
+#include "song/packed_cell.h"
 #include "util/file_io.h"
 
 // One sample header, field by field as the file holds it.
@@ -18,7 +19,7 @@ struct ModSampleFields {
     std::array<std::uint8_t, ModLayout::NameSize> Name{};
     std::uint16_t LengthWords = 0;
     std::uint8_t Finetune = 0;
-    std::uint8_t Volume = 0;
+    std::uint8_t Volume = MaxVolume;
     std::uint16_t LoopStartWords = 0;
     std::uint16_t LoopLengthWords = ModLayout::NoLoopWords;
 

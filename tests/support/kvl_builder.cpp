@@ -93,3 +93,33 @@ std::vector<std::uint8_t> KvlBuilder::Build() const {
     }
     return out;
 }
+
+KvlFacts ReadKvlFacts(std::span<const std::uint8_t> bytes) {
+    KvlFacts facts;
+    if (bytes.size() < KvlBuilder::HeaderBytes) {
+        return facts;
+    }
+    const auto little = [&](std::size_t at, std::size_t count) {
+        std::uint32_t value = 0;
+        for (std::size_t i = count; i-- > 0;) {
+            value = value << 8 | bytes[at + i];
+        }
+        return value;
+    };
+    facts.Channels = little(ChannelsAt, 2);
+    facts.StoredPatterns = bytes[PatternCountAt];
+    facts.DeclaredSize = KvlBuilder::HeaderBytes + facts.StoredPatterns * facts.Channels * 256;
+    bool texts = bytes[TitleAt] < TextField;
+    for (std::size_t slot = 0; slot < facts.Lengths.size(); ++slot) {
+        const std::size_t at = RecordsAt + slot * RecordSize;
+        texts = texts && bytes[at] < TextField;
+        facts.Lengths[slot] = little(at + 34, 4);
+        facts.DeclaredSize += facts.Lengths[slot];
+    }
+    const bool channels = facts.Channels == 4 || facts.Channels == 6 || facts.Channels == 8;
+    const bool stored = channels && facts.StoredPatterns >= 1 &&
+                        facts.StoredPatterns * facts.Channels * 256 <= 65536;
+    facts.Sound =
+        bytes[0] == 'K' && bytes[1] == 'V' && stored && texts && facts.DeclaredSize == bytes.size();
+    return facts;
+}

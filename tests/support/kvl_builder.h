@@ -1,12 +1,14 @@
 // Builds KVL module files byte by byte, for the tests of the way back: files as veldran writes
 // them and files from elsewhere holding what veldran never writes (odd lengths, samples above
-// slot 31, notes without a period). It knows the layout from its own constants, not from kvl/,
-// so that a wrong offset in the reader cannot hide behind the same wrong offset here.
+// slot 31, notes without a period); and reads back what a file's bytes declare. It knows the
+// layout from its own constants, not from kvl/, so that a wrong offset in the reader cannot hide
+// behind the same wrong offset here.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,3 +59,16 @@ struct KvlBuilder {
 
     std::vector<std::uint8_t> Build() const;
 };
+
+// What a KVL file's bytes declare, read with the builder's own offsets, and whether they make a
+// sound module: "KV", 4, 6 or 8 channels, 1 to 64, 42 or 32 stored patterns, texts of at most 29
+// bytes, and exactly the size that the header makes.
+struct KvlFacts {
+    bool Sound = false;
+    std::size_t Channels = 0;
+    std::size_t StoredPatterns = 0;
+    std::array<std::uint32_t, 63> Lengths{};
+    std::uint64_t DeclaredSize = 0;  // when the header is whole
+};
+
+KvlFacts ReadKvlFacts(std::span<const std::uint8_t> bytes);
