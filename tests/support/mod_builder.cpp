@@ -1,7 +1,6 @@
 #include "tests/support/mod_builder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -189,13 +188,4 @@ ModFacts ReadModFacts(std::span<const std::uint8_t> bytes) {
         facts.BodyBytes += std::size_t{GetBigWord(bytes, at)} * 2;
     }
     return facts;
-}
-
-bool SaveModule(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && written;
 }

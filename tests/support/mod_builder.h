@@ -88,6 +88,3 @@ struct ModFacts {
 };
 
 ModFacts ReadModFacts(std::span<const std::uint8_t> bytes);
-
-// Writes a built module to a file; false when it could not be written whole (errno says why).
-bool SaveModule(const std::string& path, const std::vector<std::uint8_t>& bytes);
