@@ -781,12 +781,14 @@ OracleReport CheckRoundTrip(std::string_view name, std::span<const std::uint8_t>
         return report;
     }
     const Conversion again = Convert(*back);
-    if (again.Kvl != conversion.Kvl) {
+    const bool identical = again.Kvl == conversion.Kvl;
+    if (!identical) {
         compare.Problem("the round trip",
                         "veldran's KVL module of kvl2mod's MOD module is not the "
                         "KVL module it came from");
     }
     OracleReport compared = CompareRoundTrip(name, source, *back);
+    compared.RoundTripIdentical = identical;
     compared.MismatchCount += report.MismatchCount;
     compared.Mismatches.insert(compared.Mismatches.begin(), report.Mismatches.begin(),
                                report.Mismatches.end());

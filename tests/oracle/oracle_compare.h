@@ -29,8 +29,9 @@ inline constexpr std::size_t LibxmpLoopGuardBytes = 4;
 
 struct OracleReport {
     OracleOutcome Outcome = OracleOutcome::Compared;
-    std::string Reason;      // why the file was refused or not checked
-    bool Truncated = false;  // the file ends before the data its header promises
+    std::string Reason;               // why the file was refused or not checked
+    bool Truncated = false;           // the file ends before the data its header promises
+    bool RoundTripIdentical = false;  // the KVL module came back byte for byte (CheckRoundTrip)
     std::size_t Cells = 0;
     std::size_t Samples = 0;  // samples with a body, compared byte for byte
     std::size_t MismatchCount = 0;

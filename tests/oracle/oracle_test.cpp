@@ -526,6 +526,32 @@ TEST(OracleCheck, ChecksTheModulesOfAFolderAndSumsUp) {
                          }));
 }
 
+TEST(OracleCheck, TheRoundTripModeTakesEachModuleTheWayBackToo) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "songs");
+    ModBuilder song;
+    song.SetOrders({0, 1});
+    song.SetCell(1, 0, 0, {.Period = 428, .Instrument = 1, .Effect = 0x8, .Parameter = 0x40});
+    ModSample& looped = song.SetSample(0, "s", Bytes(8, 1));
+    looped.LoopStartWords = 3;
+    looped.LoopLengthWords = 9;  // cut at the end
+    ModBuilder unknown;
+    unknown.Signature = "M!K!";
+    WriteFile(dir / "songs/a.mod", song.Build());
+    WriteFile(dir / "songs/b.mod", unknown.Build());
+
+    const CommandOutput run = RunOracleCheck(dir, "--round-trip' '" + (dir / "songs").string());
+    EXPECT_EQ(run.Exit, 0) << Joined(run.Lines);
+    const std::string root = (dir / "songs").string();
+    EXPECT_EQ(run.Lines, (std::vector<std::string>{
+                             root + "/a.mod: ok, 512 cells, 1 sample",
+                             root + "/b.mod: refused: Unknown module type",
+                             "1 refused by the converter, 0 not checked",
+                             "2 files: 1 round trips identical, 512 cells, 1 samples checked, 0 "
+                             "mismatches",
+                         }));
+}
+
 TEST(OracleCheck, FailsWhenAFileCannotBeChecked) {
     TempDir dir;
     ModBuilder song;
