@@ -3,18 +3,24 @@
 #include <algorithm>
 
 KvlFileHeader ReadKvlFileHeader(const SourceFile& source) {
-    KvlFileHeader header;
+    std::array<std::uint8_t, KvlLayout::HeaderSize> bytes{};
     const auto wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(source.Size, header.Bytes.size()));
-    const ReadResult read = ReadAt(source.File, 0, std::span(header.Bytes).first(wanted));
+        static_cast<std::size_t>(std::min<std::uint64_t>(source.Size, bytes.size()));
+    const ReadResult read = ReadAt(source.File, 0, std::span(bytes).first(wanted));
     if (read.Error != 0) {
-        header.Error = read.Error;
-        return header;
+        return {.Status = KvlFileStatus::CannotRead, .Error = read.Error, .Bytes = {}, .Read = {}};
     }
     // A file that shrank while it was read is judged by the bytes it still had.
     const std::uint64_t size = read.Complete() ? source.Size : read.Got;
-    header.Read = ReadKvlHeader(std::span(header.Bytes).first(read.Got), size);
-    header.Status = header.Read.Ok() ? KvlFileStatus::Read : KvlFileStatus::NotSound;
+    // The result is made in its place: a module's fields are some 20 KB, mostly text, and a copy
+    // of them cost a small module's conversion more than its cells.
+    KvlFileHeader header{.Status = KvlFileStatus::NotSound,
+                         .Error = 0,
+                         .Bytes = bytes,
+                         .Read = ReadKvlHeader(std::span(bytes).first(read.Got), size)};
+    if (header.Read.Ok()) {
+        header.Status = KvlFileStatus::Read;
+    }
     return header;
 }
 

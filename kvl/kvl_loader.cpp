@@ -1,5 +1,6 @@
 #include "kvl/kvl_loader.h"
 
+#include <algorithm>
 #include <span>
 
 void TakeKvlFields(SongModel& model, const KvlModule& module) {
@@ -7,17 +8,19 @@ void TakeKvlFields(SongModel& model, const KvlModule& module) {
     model.Title = module.Title;
     model.ChannelCount = module.ChannelCount;
     model.Orders = module.Orders;
+    // Field by field, and a name's bytes no further than its length: a whole slot or text is
+    // mostly bytes that nothing reads, and copying them was most of a small module's run.
     for (std::size_t i = 0; i < SlotCount; ++i) {
         const KvlSample& sample = module.Samples[i];
-        model.Slots[i] = SampleSlot{
-            .Name = sample.Name,
-            .Reserved = sample.Reserved,
-            .Volume = sample.Volume,
-            .SlotWord = sample.SlotWord,
-            .Length = sample.Length,
-            .LoopStart = sample.LoopStart,
-            .LoopEnd = sample.LoopEnd,
-        };
+        SampleSlot& slot = model.Slots[i];
+        slot.Name.Length = sample.Name.Length;
+        std::copy_n(sample.Name.Bytes.begin(), sample.Name.Length, slot.Name.Bytes.begin());
+        slot.Reserved = sample.Reserved;
+        slot.Volume = sample.Volume;
+        slot.SlotWord = sample.SlotWord;
+        slot.Length = sample.Length;
+        slot.LoopStart = sample.LoopStart;
+        slot.LoopEnd = sample.LoopEnd;
     }
 }
 

@@ -115,11 +115,13 @@ void TranslateCells(std::uint8_t* cells, std::size_t count) {
 
 namespace {
 
-// The way back in four table loads: the note's period bits, the instrument's bits, the effect
-// bits of the code and parameter, and the set volume of the volume, which only a cell without
-// an effect keeps.
+// The way back in three table loads: the bits of the note and instrument, which lie side by side
+// at the bottom of a packed cell; the effect bits of the code and parameter; and the set volume
+// of the volume, which only a cell without an effect keeps.
 constexpr std::size_t NoteRange = CellBits::NoteMask + 1;
 constexpr std::size_t InstrumentRange = CellBits::InstrumentMask + 1;
+constexpr std::size_t NoteInstrumentRange = NoteRange * InstrumentRange;
+static_assert(CellBits::InstrumentShift == CellBits::NoteShift + 6);
 constexpr std::size_t VolumeRange = CellBits::VolumeMask + 1;
 // The code and the parameter lie side by side at the top of a packed cell: the index of the
 // effect table is parameter x 16 + code.
@@ -135,18 +137,11 @@ constexpr std::uint32_t BitsOf(const CellFields& fields) {
     return JoinSourceCell(CellBackOf(fields).Cell);
 }
 
-constexpr auto BuildPeriodBits() {
-    std::array<std::uint32_t, NoteRange> bits{};
-    for (std::size_t note = 0; note < NoteRange; ++note) {
-        bits[note] = BitsOf({.Note = static_cast<std::uint8_t>(note)});
-    }
-    return bits;
-}
-
-constexpr auto BuildInstrumentBits() {
-    std::array<std::uint32_t, InstrumentRange> bits{};
-    for (std::size_t instrument = 0; instrument < InstrumentRange; ++instrument) {
-        bits[instrument] = BitsOf({.Instrument = static_cast<std::uint8_t>(instrument)});
+constexpr auto BuildNoteInstrumentBits() {
+    std::array<std::uint32_t, NoteInstrumentRange> bits{};
+    for (std::size_t index = 0; index < NoteInstrumentRange; ++index) {
+        bits[index] = BitsOf({.Note = static_cast<std::uint8_t>(index % NoteRange),
+                              .Instrument = static_cast<std::uint8_t>(index / NoteRange)});
     }
     return bits;
 }
@@ -175,8 +170,7 @@ constexpr auto BuildEffectBack() {
     return effects;
 }
 
-constexpr auto PeriodBits = BuildPeriodBits();
-constexpr auto InstrumentBits = BuildInstrumentBits();
+constexpr auto NoteInstrumentBits = BuildNoteInstrumentBits();
 constexpr auto VolumeBits = BuildVolumeBits();
 constexpr auto EffectsBack = BuildEffectBack();
 
@@ -185,8 +179,7 @@ constexpr auto EffectsBack = BuildEffectBack();
 std::uint32_t TranslateCellBack(PackedCell cell) {
     using namespace CellBits;
     const EffectBack effect = EffectsBack[cell >> CodeShift];
-    return PeriodBits[cell >> NoteShift & NoteMask] |
-           InstrumentBits[cell >> InstrumentShift & InstrumentMask] | effect.Bits |
+    return NoteInstrumentBits[cell & (NoteInstrumentRange - 1)] | effect.Bits |
            (VolumeBits[cell >> VolumeShift & VolumeMask] & effect.VolumeMask);
 }
 
