@@ -20,3 +20,10 @@ void SayText(Messages& messages, std::string_view text);
 
 // `code` when the run failed (not 0); otherwise `lost_code` when a message was lost, else 0.
 int FinalCode(const Messages& messages, int code, int lost_code);
+
+// The same in a program's own type of exit code.
+template <typename Exit>
+Exit FinalExit(const Messages& messages, Exit code, Exit lost_code) {
+    return static_cast<Exit>(
+        FinalCode(messages, static_cast<int>(code), static_cast<int>(lost_code)));
+}

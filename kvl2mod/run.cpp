@@ -154,7 +154,5 @@ Kvl2ModExit Run(const CommandLine& line, Messages& messages) {
 Kvl2ModExit RunKvl2Mod(std::span<const std::string_view> arguments, const Console& out,
                        const Console& errors) {
     Messages messages{.Out = out, .Errors = errors};
-    const Kvl2ModExit code = Run(ParseCommandLine(arguments), messages);
-    return static_cast<Kvl2ModExit>(
-        FinalCode(messages, static_cast<int>(code), static_cast<int>(Kvl2ModExit::OutputLost)));
+    return FinalExit(messages, Run(ParseCommandLine(arguments), messages), Kvl2ModExit::OutputLost);
 }

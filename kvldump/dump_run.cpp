@@ -121,7 +121,5 @@ DumpExit Dump(const DumpOptions& options, Messages& messages) {
 DumpExit RunKvlDump(std::span<const std::string_view> arguments, const Console& out,
                     const Console& errors) {
     Messages messages{.Out = out, .Errors = errors};
-    const DumpExit code = Dump(ParseDumpOptions(arguments), messages);
-    return static_cast<DumpExit>(
-        FinalCode(messages, static_cast<int>(code), static_cast<int>(DumpExit::CannotWrite)));
+    return FinalExit(messages, Dump(ParseDumpOptions(arguments), messages), DumpExit::CannotWrite);
 }

@@ -188,16 +188,10 @@ TEST(Kvl2Mod, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST(Kvl2Mod, TheReadmeShowsTheHelpAsItIs) {
-    const Bytes readme = ReadFile(fs::path(VELDRAN_SOURCE_DIR) / "README.md").value_or(Bytes{});
-    const std::string text(readme.begin(), readme.end());
-    const std::string intro = "`kvl2mod --help` prints:\n\n```\n";
-    const auto start = text.find(intro);
-    ASSERT_NE(start, std::string::npos);
-    const auto end = text.find("```\n", start + intro.size());
-    ASSERT_NE(end, std::string::npos);
     TempDir dir;
-    EXPECT_EQ(text.substr(start + intro.size(), end - start - intro.size()),
-              RunKvl2ModIn(dir.Path, {"--help"}).Out);
+    const std::string help = RunKvl2ModIn(dir.Path, {"--help"}).Out;
+    ASSERT_FALSE(help.empty());
+    EXPECT_EQ(ReadmeBlockAfter("`kvl2mod --help` prints:\n\n```\n"), help);
 }
 
 TEST(Kvl2Mod, AWrongCommandLineIsOneLineOnStandardErrorAndTouchesNoFile) {

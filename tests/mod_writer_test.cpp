@@ -9,20 +9,11 @@
 #include "mod/cell_translation.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/mod_builder.h"
+#include "tests/support/suite_shapes.h"
 #include "tests/support/test_files.h"
 #include "util/byte_order.h"
 
 namespace {
-
-// The KVL format's periods, written out again, so that a wrong entry in the project's table
-// cannot hide behind the same wrong entry.
-constexpr std::uint16_t Periods[60] = {
-    1712, 1616, 1525, 1440, 1359, 1283, 1211, 1143, 1078, 1018, 961, 907,  //
-    856,  808,  763,  720,  679,  641,  605,  571,  539,  509,  480, 453,  //
-    428,  404,  381,  360,  340,  321,  303,  286,  270,  254,  240, 229,  //
-    214,  202,  191,  180,  170,  160,  151,  143,  135,  127,  120, 113,  //
-    107,  101,  95,   90,   85,   80,   76,   71,   67,   64,   60,  57,
-};
 
 // The MOD effect of each KVL effect code; -1 where there is none (5 and 12 mean nothing, 15 is
 // no effect).
@@ -32,7 +23,7 @@ constexpr int ModEffectOfCode[16] = {0xF, 0x4, 0xD, 0x2, 0x1, -1,  0x0, 0x5,
 // The MOD cell the rules make of a KVL cell.
 ModCell ExpectedModCell(const KvlCell& kvl) {
     ModCell cell;
-    cell.Period = kvl.Note < 60 ? Periods[kvl.Note] : 0;
+    cell.Period = kvl.Note < 60 ? TablePeriods[kvl.Note] : 0;
     cell.Instrument = kvl.Instrument == 127 ? 0 : static_cast<std::uint8_t>(kvl.Instrument + 1);
     int effect = ModEffectOfCode[kvl.Code];
     if (effect == 0 && kvl.Parameter == 0) {
@@ -264,7 +255,8 @@ TEST(WriteMod, TheOrderListKeepsItsEntriesAndNamesEveryStoredPattern) {
         EXPECT_EQ(converted.Mod.Patterns.size(), c.Patterns * 256 * c.Channels) << c.Label;
         for (std::size_t p = 0; p < c.Patterns; ++p) {
             const ModCell cell = converted.Mod.Cell(p, 63, c.Channels - 1);
-            EXPECT_EQ(cell.Period, p < c.Stored ? Periods[p] : 0) << c.Label << " pattern " << p;
+            EXPECT_EQ(cell.Period, p < c.Stored ? TablePeriods[p] : 0)
+                << c.Label << " pattern " << p;
         }
     }
 }

@@ -666,6 +666,19 @@ void CompareBackSamples(Comparison& compare, const LibxmpModule& xmp, const RawS
     }
 }
 
+// libxmp's reading of the source, given the copy of it that libxmp accepts; when libxmp reads
+// nothing, the report says the file was not checked and why.
+LibxmpLoad LoadSourceWithLibxmp(const RawSource& raw, const LibxmpChanges::AcceptableCopy& copy,
+                                OracleReport& report) {
+    report.Truncated = raw.Truncated();
+    LibxmpLoad loaded = LoadWithLibxmp(copy.Bytes);
+    if (!loaded.Module) {
+        report.Outcome = OracleOutcome::NotChecked;
+        report.Reason = loaded.Error;
+    }
+    return loaded;
+}
+
 // kvl2mod's conversion of KVL bytes, in process, with the same reader and writer as the program.
 std::optional<Bytes> Kvl2ModOf(std::span<const std::uint8_t> kvl) {
     TestSong song;
@@ -696,12 +709,9 @@ OracleReport CompareWithLibxmp(std::string_view name, std::span<const std::uint8
         return report;
     }
     RawSource raw{.Bytes = source, .Channels = kvl.Module.ChannelCount};
-    report.Truncated = raw.Truncated();
     const LibxmpChanges::AcceptableCopy copy = LibxmpChanges::MakeAcceptable(raw);
-    const LibxmpLoad loaded = LoadWithLibxmp(copy.Bytes);
+    const LibxmpLoad loaded = LoadSourceWithLibxmp(raw, copy, report);
     if (!loaded.Module) {
-        report.Outcome = OracleOutcome::NotChecked;
-        report.Reason = loaded.Error;
         return report;
     }
     const LibxmpModule& xmp = *loaded.Module;
@@ -739,12 +749,9 @@ OracleReport CompareRoundTrip(std::string_view name, std::span<const std::uint8_
     const ModFacts facts = ReadModFacts(back);
     const RawSource raw{.Bytes = source, .Channels = facts.Channels};
     const RawSource raw_back{.Bytes = back, .Channels = facts.Channels};
-    report.Truncated = raw.Truncated();
     const LibxmpChanges::AcceptableCopy copy = LibxmpChanges::MakeAcceptable(raw);
-    const LibxmpLoad loaded = LoadWithLibxmp(copy.Bytes);
+    const LibxmpLoad loaded = LoadSourceWithLibxmp(raw, copy, report);
     if (!loaded.Module) {
-        report.Outcome = OracleOutcome::NotChecked;
-        report.Reason = loaded.Error;
         return report;
     }
     const LibxmpLoad loaded_back = LoadWithLibxmp(LibxmpChanges::MakeAcceptable(raw_back).Bytes);

@@ -53,6 +53,17 @@ std::optional<Bytes> ReadFile(const fs::path& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string ReadmeBlockAfter(const std::string& intro) {
+    const Bytes readme = ReadFile(fs::path(VELDRAN_SOURCE_DIR) / "README.md").value_or(Bytes{});
+    const std::string text(readme.begin(), readme.end());
+    const auto start = text.find(intro);
+    const auto end = text.find("```\n", start == std::string::npos ? 0 : start + intro.size());
+    if (start == std::string::npos || end == std::string::npos) {
+        return {};
+    }
+    return text.substr(start + intro.size(), end - start - intro.size());
+}
+
 std::vector<std::string> FilesIn(const fs::path& directory) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(directory)) {

@@ -31,6 +31,10 @@ struct TempDir {
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 std::optional<Bytes> ReadFile(const std::filesystem::path& path);
 
+// The lines of README.md between `intro` and the next line "```": what a fenced block of the
+// README shows. Empty when the README has no such block.
+std::string ReadmeBlockAfter(const std::string& intro);
+
 // The names of the regular files in a directory, sorted.
 std::vector<std::string> FilesIn(const std::filesystem::path& directory);
 
