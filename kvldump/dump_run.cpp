@@ -109,6 +109,11 @@ DumpExit Dump(const DumpOptions& options, Messages& messages) {
                     DumpExit::Usage);
     }
     const SystemError error = PrintText(messages.Out, ListModule(module, options).Text);
+    if (IsBrokenPipe(error)) {
+        // "kvldump A.KVL | head": the reader had what it wanted. The status still says that
+        // the listing was not written whole, but nobody needs to be told.
+        return DumpExit::CannotWrite;
+    }
     if (error != 0) {
         return Fail(messages, "kvldump: cannot write the listing: " + ErrorText(error),
                     DumpExit::CannotWrite);

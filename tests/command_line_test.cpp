@@ -2,10 +2,16 @@
 // a run before anything is converted.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "kvldump/dump_run.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "util/block_memory.h"
@@ -109,7 +115,7 @@ TEST(CommandLine, HelpShowsTheUsageEveryArgumentAndOptionAndTheExitCodes) {
             EXPECT_NE(help.find(std::string("\n") + std::string(entry)), std::string::npos)
                 << entry;
         }
-        for (int code = 0; code <= 6; ++code) {
+        for (int code = 0; code <= 7; ++code) {
             EXPECT_NE(help.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;
         }
     }
@@ -184,6 +190,140 @@ TEST(CommandLine, NamesAreFoundBetweenOptionsInAnyPosition) {
             EXPECT_EQ(run.Lines, (std::vector<std::string>{"", std::string(Banner)}));
         }
     }
+}
+
+TEST(CommandLine, AnEmptyTargetCountsAsNone) {
+    TempDir dir;
+    WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
+    const RunOutput run = RunIn(dir.Path, {"SONG", ""});
+    EXPECT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"SONG.KVL", "SONG.MOD"}));
+}
+
+// The converter in process, with everything it says sent to `console`.
+ExitCode RunWithConsole(const TempDir& dir, const std::vector<std::string>& arguments,
+                        const Console& console) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path);
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    const ExitCode code = RunConverter(views, console);
+    std::filesystem::current_path(previous);
+    return code;
+}
+
+// As the standard tools do, a run whose words did not reach its output does not end as if they
+// had: exit code 7, unless the run failed with a code of its own. The conversion stays done.
+TEST(CommandLine, OutputThatCannotBeWrittenIsNotASuccess) {
+    const OpenFile full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(full.IsOpen());
+    const Console console{.Handle = full.Handle};
+    ModBuilder module;
+    module.SetSample(0, "s", Bytes(100, 1));
+    const Bytes whole = module.Build();
+    struct Case {
+        std::vector<std::string> Arguments;
+        Bytes Source;
+        ExitCode Expected;
+        bool Converts;
+    };
+    const std::vector<Case> cases = {
+        {{"-h"}, whole, ExitCode::OutputLost, false},
+        {{"-V"}, whole, ExitCode::OutputLost, false},
+        {{"SONG"}, whole, ExitCode::OutputLost, true},        // the banner is lost
+        {{"-v", "SONG"}, whole, ExitCode::OutputLost, true},  // and the report
+        {{"SONG"}, Bytes(whole.begin(), whole.end() - 10), ExitCode::OutputLost, true},  // warning
+        {{"MISSING"}, whole, ExitCode::FileNotFound, false},  // a failure keeps its own code
+        {{"-x"}, whole, ExitCode::Usage, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "SONG.MOD", c.Source);
+        EXPECT_EQ(RunWithConsole(dir, c.Arguments, console), c.Expected) << c.Arguments.back();
+        EXPECT_EQ(std::filesystem::exists(dir / "SONG.KVL"), c.Converts) << c.Arguments.back();
+    }
+
+    // The programs as a shell starts them: standard output closed (">&-"), or a pipe whose
+    // reader has gone ("| true"), where the banner's write would otherwise end the run.
+    TempDir dir;
+    WriteFile(dir / "SONG.MOD", whole);
+    const Bytes converted = [&] {
+        TempDir elsewhere;
+        WriteFile(elsewhere / "SONG.MOD", whole);
+        RunIn(elsewhere.Path, {"SONG"});
+        return ReadFile(elsewhere / "SONG.KVL").value_or(Bytes{});
+    }();
+    for (const OutputTo output : {OutputTo::Closed, OutputTo::BrokenPipe}) {
+        const ProgramOutput version =
+            RunProgram({.Directory = dir.Path, .Arguments = {"-V"}, .Output = output});
+        EXPECT_EQ(version.Code, static_cast<int>(ExitCode::OutputLost));
+        std::filesystem::remove(dir / "SONG.KVL");
+        const ProgramOutput run =
+            RunProgram({.Directory = dir.Path, .Arguments = {"-v", "SONG"}, .Output = output});
+        EXPECT_EQ(run.Code, static_cast<int>(ExitCode::OutputLost));
+        EXPECT_EQ(ReadFile(dir / "SONG.KVL"), converted);
+        EXPECT_EQ(ReadFile(dir / "SONG.MOD"), whole);
+        const ProgramOutput dump = RunProgram({.Program = KvlDumpProgram,
+                                               .Directory = dir.Path,
+                                               .Arguments = {"SONG.KVL"},
+                                               .Output = output});
+        EXPECT_EQ(dump.Code, static_cast<int>(DumpExit::CannotWrite));
+        // A reader that has gone wanted no more; a closed output is worth a word.
+        EXPECT_EQ(dump.Errors.empty(), output == OutputTo::BrokenPipe) << dump.Errors;
+    }
+}
+
+// Names come from the command line as bytes: one that holds ESC, BEL, a newline or a backslash
+// is shown with those bytes escaped, so that it cannot drive the terminal or split a one-line
+// message; UTF-8 and every other printable byte stay as they are.
+TEST(CommandLine, NamesInMessagesCannotDriveTheTerminal) {
+    TempDir dir;
+    WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
+    const RunOutput titled = RunIn(dir.Path, {"-v", "SONG", "x\x1b]0;t\x07"});
+    EXPECT_EQ(titled.Code, ExitCode::Converted) << titled.Console;
+    ASSERT_EQ(titled.Lines.size(), 3u) << titled.Console;
+    EXPECT_TRUE(titled.Lines[2].starts_with("SONG.MOD -> x\\x1B]0;t\\x07.KVL: 4 channels"))
+        << titled.Lines[2];
+    EXPECT_TRUE(std::filesystem::exists(dir / "x\x1b]0;t\x07.KVL"));
+
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"gone/a\nb", "Cannot write gone/a\\x0Ab.KVL: No such file or directory"},
+        {"gone/x\\y", "Cannot write gone/x\\\\y.KVL: No such file or directory"},
+        {"gone/M\xC3\xBCsik", "Cannot write gone/M\xC3\xBCsik.KVL: No such file or directory"},
+        {"gone/\x7F", "Cannot write gone/\\x7F.KVL: No such file or directory"},
+    };
+    for (const auto& [target, message] : refused) {
+        const RunOutput run = RunIn(dir.Path, {"SONG", target});
+        EXPECT_EQ(run.Code, ExitCode::CannotWrite);
+        EXPECT_EQ(run.Lines, Said(message));
+    }
+}
+
+// A terminal named as the source is refused, and opening it to find out must not make it the
+// controlling terminal of a process that has none (a daemon, a job started with setsid).
+TEST(CommandLine, ATerminalGivenAsTheSourceDoesNotBecomeTheControllingOne) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // A session of its own, without a controlling terminal, and a terminal to offer it.
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (::setsid() < 0 || master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+            ::_exit(ChildFailed);
+        }
+        const std::string terminal = ::ptsname(master);
+        TempDir dir;
+        const ConsoleCapture console;
+        const std::vector<std::string_view> arguments = {terminal};
+        if (RunConverter(arguments, console.Target()) != ExitCode::FileNotFound ||
+            RunKvlDump(arguments, console.Target(), console.Target()) != DumpExit::CannotOpen) {
+            ::_exit(2);
+        }
+        // With a controlling terminal, /dev/tty would open.
+        ::_exit(::open("/dev/tty", O_RDWR | O_NOCTTY) < 0 ? 0 : 3);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not refused, 3: became the controlling terminal";
 }
 
 }  // namespace

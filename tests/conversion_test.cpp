@@ -1,5 +1,5 @@
 // The run from source to target for the sources that need an answer of their own: truncated
-// files and songs with more patterns than a KVL module holds.
+// files, files that cannot be read, and songs with more patterns than a KVL module holds.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "util/block_memory.h"
+#include "util/file_io.h"
 
 namespace {
 
@@ -74,6 +75,48 @@ TEST(Conversion, ASampleBodyThatCannotBeObtainedIsNotEnoughMemory) {
     EXPECT_EQ(run.Code, ExitCode::OutOfMemory);
     EXPECT_EQ(run.Lines.back(), "Not enough memory.");
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
+}
+
+// A read that fails (a failing disk, say) is not the end of the file: the run says it could not
+// read the source and writes nothing, wherever in the file the read fails, instead of taking
+// what is missing for a truncated file and filling it with silence.
+TEST(Conversion, AReadThatFailsIsReportedAndWritesNothing) {
+    ModBuilder module;
+    module.SetOrders({0, 1});
+    module.SetCell(1, 0, 0, {.Period = 428});
+    module.SetSample(0, "first", Bytes(100, 0x10));
+    module.SetSample(1, "second", Bytes(4000, 0x20));
+    const Bytes source = module.Build();
+    const std::size_t second_body = module.BodiesOffset() + 100;
+    struct Case {
+        const char* Where;
+        std::uint64_t Offset;
+    };
+    const Case cases[] = {
+        {"in the title", 0},
+        {"at the signature", 1080},
+        {"in the second pattern", 1084 + 1024 + 8},
+        {"in the middle of a body", second_body + 2000},
+        {"at the last byte", source.size() - 1},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "SONG.MOD", source);
+        WriteFile(dir / "SONG.KVL", {'o', 'l', 'd'});
+        InjectReadFault(c.Offset, EIO);
+        const RunOutput run = RunIn(dir.Path, {"SONG"});
+        InjectReadFault(NoReadFault, 0);
+        EXPECT_EQ(run.Code, ExitCode::CannotRead) << c.Where;
+        EXPECT_EQ(run.Lines.back(), "Cannot read SONG.MOD: Input/output error") << c.Where;
+        EXPECT_EQ(ReadFile(dir / "SONG.KVL"), (Bytes{'o', 'l', 'd'})) << c.Where;
+        EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"SONG.KVL", "SONG.MOD"})) << c.Where;
+    }
+    // Only the end of the file is a truncation.
+    TempDir dir;
+    WriteFile(dir / "SONG.MOD", Bytes(source.begin(), source.begin() + second_body + 2000));
+    const RunOutput cut = RunIn(dir.Path, {"SONG"});
+    EXPECT_EQ(cut.Code, ExitCode::Converted);
+    EXPECT_EQ(cut.Lines.back(), TruncatedWarning);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "cli/file_names.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
-#include "util/host_rules.h"
 
 namespace {
 
@@ -52,9 +51,12 @@ const std::vector<NameCase> BackslashSeparatesCases = {
 };
 
 std::vector<NameCase> HostCases() {
-    const bool backslash_separates = DirectorySeparators.find('\\') != std::string_view::npos;
+#ifdef _WIN32
+    const auto& host = BackslashSeparatesCases;
+#else
+    const auto& host = BackslashIsACharacterCases;
+#endif
     std::vector<NameCase> cases = CommonCases;
-    const auto& host = backslash_separates ? BackslashSeparatesCases : BackslashIsACharacterCases;
     cases.insert(cases.end(), host.begin(), host.end());
     return cases;
 }

@@ -4,9 +4,12 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/kvl_builder.h"
@@ -15,6 +18,7 @@
 #include "tests/support/test_files.h"
 #include "tests/support/write_faults.h"
 #include "util/block_memory.h"
+#include "util/byte_order.h"
 #include "util/file_io.h"
 
 namespace {
@@ -192,6 +196,73 @@ TEST(Kvl2ModRefusal, AMissingDirectoryOrADirectoryInTheWayLeavesNothingBehind) {
     EXPECT_EQ(directory.Errors, Lines{"kvl2mod: cannot write SONG.MOD: Is a directory"});
     EXPECT_EQ(ReadFile(dir / "SONG.MOD" / "inside" / "keep"), (Bytes{1, 2, 3}));
     EXPECT_EQ(FilesIn(dir.Path), Lines{"SONG.KVL"});
+}
+
+// The same as a user meets it: files of gigabytes, sparse so that the test costs no disk,
+// refused by a program that may map no more than 64 MB, one for not being a KVL module and one
+// for a sample no MOD module holds, both before any body is read.
+TEST(Kvl2ModRefusal, HugeFilesAreRefusedInLittleMemory) {
+#ifdef VELDRAN_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit allows";
+#endif
+    constexpr std::uint64_t Gigabyte = std::uint64_t{1} << 30;
+    constexpr rlim_t Limit = 64 << 20;
+    TempDir dir;
+    WriteFile(dir / "big.KVL", {'X', 'X'});
+    fs::resize_file(dir / "big.KVL", 4 * Gigabyte);
+    // The lengths go in after the build, which would fill the bodies.
+    Bytes heavy = KvlBuilder().Build();
+    for (const std::size_t slot : {0, 1, 2}) {
+        PutLittleLong(&heavy[299 + slot * 46 + 34], static_cast<std::uint32_t>(Gigabyte));
+    }
+    WriteFile(dir / "heavy.KVL", heavy);
+    fs::resize_file(dir / "heavy.KVL", 3197 + 1024 + 3 * Gigabyte);
+
+    const std::vector<std::pair<std::string, std::pair<Kvl2ModExit, std::string>>> cases = {
+        {"big",
+         {Kvl2ModExit::NotSound,
+          "kvl2mod: big.KVL is not a sound KVL module: the signature is not \"KV\""}},
+        {"heavy",
+         {Kvl2ModExit::NotHeld,
+          "kvl2mod: heavy.KVL cannot be held by a MOD module: the sample in slot 1 has "
+          "1073741824 bytes; a MOD sample holds at most 131070"}},
+    };
+    for (const auto& [name, expected] : cases) {
+        const ProgramOutput run = RunProgram({.Program = Kvl2ModProgram,
+                                              .Directory = dir.Path,
+                                              .Arguments = {name},
+                                              .AddressSpaceLimit = Limit});
+        EXPECT_EQ(run.Code, static_cast<int>(expected.first)) << name;
+        EXPECT_EQ(run.Errors, expected.second + "\n") << name;
+    }
+    EXPECT_EQ(FilesIn(dir.Path), (Lines{"big.KVL", "heavy.KVL"}));
+}
+
+// A target the user may not write is refused, not replaced: as "nobody", a read-only file of
+// their own and a file of root's.
+TEST(Kvl2ModRefusal, ATargetTheUserMayNotWriteIsRefused) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "the test runs a program as the user nobody, which takes root";
+    }
+    TempDir dir;
+    OpenToEveryone(dir.Path);
+    WriteFile(dir / "SONG.KVL", SoundKvl());
+    for (const auto& [name, owner, mode] :
+         {std::tuple{"THEIRS.MOD", uid_t{0}, mode_t{0644}},
+          std::tuple{"READONLY.MOD", NobodyUser(), mode_t{0444}}}) {
+        WriteFile(dir / name, OldTarget);
+        ASSERT_EQ(::chown((dir / name).c_str(), owner, NobodyGroup()), 0);
+        ASSERT_EQ(::chmod((dir / name).c_str(), mode), 0);
+        const ProgramOutput run = RunProgram({.Program = Kvl2ModProgram,
+                                              .Directory = dir.Path,
+                                              .Arguments = {"SONG", name},
+                                              .AsNobody = true});
+        EXPECT_EQ(run.Code, static_cast<int>(Kvl2ModExit::CannotWrite)) << name;
+        EXPECT_EQ(run.Errors,
+                  std::string("kvl2mod: cannot write ") + name + ": Permission denied\n");
+        EXPECT_EQ(ReadFile(dir / name), OldTarget) << name;
+    }
+    EXPECT_EQ(FilesIn(dir.Path), (Lines{"READONLY.MOD", "SONG.KVL", "THEIRS.MOD"}));
 }
 
 }  // namespace

@@ -277,6 +277,25 @@ TEST(Kvl2Mod, OutputThatCannotBeWrittenIsExitSeven) {
     EXPECT_EQ(SplitLines(errors.Text()),
               (Lines{"kvl2mod: cannot write the report: No space left on device",
                      "kvl2mod: cannot open MISSING.KVL: No such file or directory"}));
+
+    // The program as a shell starts it: standard output closed (">&-"), or a pipe whose reader
+    // has gone ("| true"). The target is written all the same.
+    for (const OutputTo output : {OutputTo::Closed, OutputTo::BrokenPipe}) {
+        for (const Lines& arguments : {Lines{"-V"}, Lines{"-h"}, Lines{"-v", "SONG", "PIPED"}}) {
+            const ProgramOutput shown = RunProgram({.Program = Kvl2ModProgram,
+                                                    .Directory = dir.Path,
+                                                    .Arguments = arguments,
+                                                    .Output = output});
+            EXPECT_EQ(shown.Code, static_cast<int>(Kvl2ModExit::OutputLost)) << arguments[0];
+        }
+        // A reader that has gone wanted no more; a closed output is worth a word.
+        const ProgramOutput report = RunProgram({.Program = Kvl2ModProgram,
+                                                 .Directory = dir.Path,
+                                                 .Arguments = {"-v", "SONG", "PIPED"},
+                                                 .Output = output});
+        EXPECT_EQ(report.Errors.empty(), output == OutputTo::BrokenPipe) << report.Errors;
+        EXPECT_EQ(ReadFile(dir / "PIPED.MOD"), ReadFile(dir / "SONG.MOD"));
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "mod/cell_translation.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
+#include "util/byte_order.h"
 #include "util/escaped_text.h"
 #include "util/file_io.h"
 
@@ -372,6 +373,77 @@ TEST(KvlDump, AListingThatCannotBeWrittenOutIsNotReportedAsShown) {
     EXPECT_EQ(
         SplitLines(errors.Text()),
         std::vector<std::string>{"kvldump: cannot write the listing: No space left on device"});
+}
+
+TEST(KvlDump, HelpThatCannotBeWrittenOutIsNotReportedAsShown) {
+    const OpenFile full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(full.IsOpen());
+    const ConsoleCapture errors;
+    const std::vector<std::string_view> arguments = {"--help"};
+    EXPECT_EQ(RunKvlDump(arguments, Console{.Handle = full.Handle}, errors.Target()),
+              DumpExit::CannotWrite);
+}
+
+// A listing reads the header, the sample table and the stored patterns, never a body: a read of
+// anything past them fails here, and the listing is still whole. A file that is not a KVL module
+// is refused from its header alone.
+TEST(KvlDump, ReadsOnlyWhatTheListingShows) {
+    TempDir dir;
+    const Bytes kvl = Converted(TwoPatterns());
+    WriteFile(dir / "A.KVL", kvl);
+    const std::size_t bodies = 3197 + 2 * 1024;
+    ASSERT_EQ(kvl.size(), bodies + 4);
+    const DumpOutput whole = Dump({(dir / "A.KVL").string()});
+    InjectReadFault(bodies, EIO);
+    const DumpOutput without_bodies = Dump({(dir / "A.KVL").string()});
+    InjectReadFault(3197, EIO);
+    Bytes not_kvl = kvl;
+    not_kvl[0] = 'X';
+    WriteFile(dir / "X.KVL", not_kvl);
+    const DumpOutput refused = Dump({(dir / "X.KVL").string()});
+    InjectReadFault(NoReadFault, 0);
+    EXPECT_EQ(whole.Code, DumpExit::Shown);
+    EXPECT_EQ(without_bodies.Code, DumpExit::Shown) << without_bodies.Errors.front();
+    EXPECT_EQ(without_bodies.Out, whole.Out);
+    EXPECT_EQ(refused.Code, DumpExit::NotSound);
+    EXPECT_EQ(refused.Errors, std::vector<std::string>{"kvldump: " + (dir / "X.KVL").string() +
+                                                       " is not a sound KVL module: the signature "
+                                                       "is not \"KV\""});
+}
+
+// The same as a user meets it: files of gigabytes, sparse so that the test costs no disk, listed
+// or refused by a program that may map no more than 64 MB.
+TEST(KvlDump, HugeFilesAreListedOrRefusedInLittleMemory) {
+#ifdef VELDRAN_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit allows";
+#endif
+    constexpr std::uint64_t Gigabyte = std::uint64_t{1} << 30;
+    constexpr rlim_t Limit = 64 << 20;
+    TempDir dir;
+    // Not a KVL module at all, 4 GB long.
+    WriteFile(dir / "big.KVL", {'X', 'X'});
+    fs::resize_file(dir / "big.KVL", 4 * Gigabyte);
+    // A sound one whose three samples declare a gigabyte each.
+    Bytes kvl = Converted(TwoPatterns());
+    for (const std::size_t slot : {0, 1, 2}) {
+        PutLittleLong(&kvl[299 + slot * 46 + 34], Gigabyte);
+    }
+    WriteFile(dir / "heavy.KVL", kvl);
+    fs::resize_file(dir / "heavy.KVL", 3197 + 2 * 1024 + 3 * Gigabyte);
+
+    const ProgramOutput big = RunProgram({.Program = KvlDumpProgram,
+                                          .Directory = dir.Path,
+                                          .Arguments = {"big.KVL"},
+                                          .AddressSpaceLimit = Limit});
+    EXPECT_EQ(big.Code, static_cast<int>(DumpExit::NotSound));
+    EXPECT_EQ(big.Errors,
+              "kvldump: big.KVL is not a sound KVL module: the signature is not \"KV\"\n");
+    const ProgramOutput heavy = RunProgram({.Program = KvlDumpProgram,
+                                            .Directory = dir.Path,
+                                            .Arguments = {"--no-patterns", "heavy.KVL"},
+                                            .AddressSpaceLimit = Limit});
+    EXPECT_EQ(heavy.Code, static_cast<int>(DumpExit::Shown)) << heavy.Errors;
+    EXPECT_NE(heavy.Output.find("  01  1073741824"), std::string::npos) << heavy.Output;
 }
 
 }  // namespace

@@ -226,6 +226,33 @@ TEST(VerboseReport, ASongThatLosesNothingGetsOnlyTheSummary) {
               Expected({Summary("8 channels, 1 of 1 pattern stored, 1 sample", dir / "SONG.KVL")}));
 }
 
+// The order list of a MOD module has 128 entries; the song length byte can say more. The
+// positions past 128 then play the KVL module's entries there, which are pattern 0: the report
+// says so, and a song length of 128 or less gets no such line.
+TEST(VerboseReport, ASongLengthAbove128SaysWhatThePositionsAfter128Play) {
+    const std::vector<std::pair<std::uint8_t, std::string>> cases = {
+        {200, "  song length 200 is above 128: positions 128-199 play pattern 0"},
+        {129, "  song length 129 is above 128: position 128 plays pattern 0"},
+        {255, "  song length 255 is above 128: positions 128-254 play pattern 0"},
+        {128, ""},
+    };
+    for (const auto& [length, line] : cases) {
+        ModBuilder module;
+        module.SetOrders({0});
+        module.SongLength = length;
+        TempDir dir;
+        WriteFile(dir / "SONG.MOD", module.Build());
+        const RunOutput run = RunIn(dir.Path, {"-v", "SONG"});
+        ASSERT_EQ(run.Code, ExitCode::Converted) << run.Console;
+        std::vector<std::string> expected = {
+            Summary("4 channels, 1 of 1 pattern stored, 0 samples", dir / "SONG.KVL")};
+        if (!line.empty()) {
+            expected.push_back(line);
+        }
+        EXPECT_EQ(run.Lines, Expected(expected)) << int{length};
+    }
+}
+
 TEST(VerboseReport, ACellCutOffByTheEndOfTheFileIsNotCounted) {
     ModBuilder module;
     module.SetCell(0, 62, 3, {.Effect = 8, .Parameter = 1});

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include "tests/support/test_song.h"
 #include "tests/support/write_faults.h"
 #include "util/byte_order.h"
+#include "util/target_file.h"
 
 namespace {
 
@@ -306,6 +309,27 @@ TEST(WriteTarget, ADeviceOrAFifoIsWrittenIntoNotReplaced) {
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
 }
 
+// A symbolic link is replaced by the new file and what it pointed to stays; a file with a second
+// hard link is replaced under the name given, and the other name keeps the old file.
+TEST(WriteTarget, LinksAreReplacedUnderTheirOwnNameOnly) {
+    TempDir dir;
+    WriteFile(dir / "SONG.MOD", SmallModule());
+    const Bytes old = {'o', 'l', 'd'};
+    WriteFile(dir / "pointed", old);
+    fs::create_symlink("pointed", dir / "soft.KVL");
+    WriteFile(dir / "hard.KVL", old);
+    fs::create_hard_link(dir / "hard.KVL", dir / "other");
+    for (const char* name : {"soft", "hard"}) {
+        EXPECT_EQ(RunIn(dir.Path, {"SONG", name}).Code, ExitCode::Converted) << name;
+    }
+    EXPECT_FALSE(fs::is_symlink(dir / "soft.KVL"));
+    for (const char* name : {"soft.KVL", "hard.KVL"}) {
+        EXPECT_EQ(ReadFile(dir / name), Convert(SmallModule())) << name;
+    }
+    EXPECT_EQ(ReadFile(dir / "pointed"), old);
+    EXPECT_EQ(ReadFile(dir / "other"), old);
+}
+
 TEST(WriteTarget, ATargetNamedLikeTheSourceReplacesItByItsConvertedForm) {
     TempDir dir;
     const Bytes source = SmallModule();
@@ -326,6 +350,256 @@ TEST(WriteTarget, ANewTargetGetsTheUsualModeAndAnExistingOneKeepsItsOwn) {
     ::umask(previous);
     EXPECT_EQ(fs::status(dir / "NEW.KVL").permissions(), fs::perms(0640));
     EXPECT_EQ(fs::status(dir / "SONG.MOD").permissions(), fs::perms(0604));
+}
+
+// The decisions, from what a name stands for alone. A replaced file keeps its permission bits
+// and its owner; set-user-ID, set-group-ID and sticky never carry over.
+TEST(PlanTarget, DecidesFromWhatTheNameStandsFor) {
+    struct Case {
+        const char* Label;
+        NameFacts Facts;
+        TargetPlan Expected;
+    };
+    const Case cases[] = {
+        {"a new name",
+         {.Kind = NameKind::Missing},
+         {.Action = TargetAction::Replace, .Mode = 0640}},
+        {"a writable file",
+         {.Kind = NameKind::Regular, .Writable = true, .Mode = 0604, .Owner = 7, .Group = 8},
+         {.Action = TargetAction::Replace,
+          .Mode = 0604,
+          .KeepOwner = true,
+          .Owner = 7,
+          .Group = 8}},
+        {"set-user-ID, set-group-ID and sticky",
+         {.Kind = NameKind::Regular, .Writable = true, .Mode = 07755},
+         {.Action = TargetAction::Replace, .Mode = 0755, .KeepOwner = true}},
+        {"a file the user may not write",
+         {.Kind = NameKind::Regular, .Writable = false, .Mode = 0644},
+         {.Action = TargetAction::Refuse, .Refusal = EACCES}},
+        {"a device or FIFO", {.Kind = NameKind::Device}, {.Action = TargetAction::WriteInto}},
+        {"a directory",
+         {.Kind = NameKind::Directory},
+         {.Action = TargetAction::Refuse, .Refusal = EISDIR}},
+        {"a name that cannot be looked at",
+         {.Kind = NameKind::Unknown, .Error = ELOOP},
+         {.Action = TargetAction::Refuse, .Refusal = ELOOP}},
+    };
+    for (const Case& c : cases) {
+        const TargetPlan plan = PlanTarget(c.Facts, 0640);
+        EXPECT_EQ(plan.Action, c.Expected.Action) << c.Label;
+        EXPECT_EQ(plan.Refusal, c.Expected.Refusal) << c.Label;
+        EXPECT_EQ(plan.Mode, c.Expected.Mode) << c.Label;
+        EXPECT_EQ(plan.KeepOwner, c.Expected.KeepOwner) << c.Label;
+        EXPECT_EQ(plan.Owner, c.Expected.Owner) << c.Label;
+        EXPECT_EQ(plan.Group, c.Expected.Group) << c.Label;
+    }
+}
+
+struct Ownership {
+    uid_t Owner;
+    gid_t Group;
+    mode_t Mode;  // all twelve mode bits
+
+    friend bool operator==(const Ownership&, const Ownership&) = default;
+};
+
+Ownership OwnershipOf(const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return {status.st_uid, status.st_gid, status.st_mode & 07777};
+}
+
+std::ostream& operator<<(std::ostream& out, const Ownership& o) {
+    return out << o.Owner << ":" << o.Group << " mode " << std::oct << o.Mode << std::dec;
+}
+
+// Run as "nobody": a file the user cannot write is not replaced, even where the directory would
+// let the user rename over it; a file the user may write is.
+TEST(WriteTarget, ATargetTheUserMayNotWriteIsRefusedAndLeftAsItWas) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "the test runs the program as another user, which needs root";
+    }
+    TempDir dir;
+    OpenToEveryone(dir.Path);
+    WriteFile(dir / "SONG.MOD", SmallModule());
+    const Bytes old = {'o', 'l', 'd'};
+    struct Case {
+        const char* Name;
+        uid_t Owner;
+        mode_t Mode;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"THEIRS.KVL", 0, 0644, true},  // root's, in a directory anyone may write
+        {"MINE_READONLY.KVL", NobodyUser(), 0444, true},
+        {"MINE.KVL", NobodyUser(), 0644, false},
+    };
+    for (const Case& c : cases) {
+        const fs::path target = dir / c.Name;
+        WriteFile(target, old);
+        ASSERT_EQ(::chown(target.c_str(), c.Owner, NobodyGroup()), 0);
+        ASSERT_EQ(::chmod(target.c_str(), c.Mode), 0);
+        const ProgramOutput run =
+            RunProgram({.Directory = dir.Path, .Arguments = {"SONG", c.Name}, .AsNobody = true});
+        if (c.Refused) {
+            EXPECT_EQ(run.Code, static_cast<int>(ExitCode::CannotWrite)) << c.Name;
+            EXPECT_EQ(run.Lines.back(),
+                      std::string("Cannot write ") + c.Name + ": Permission denied");
+            EXPECT_EQ(ReadFile(target), old) << c.Name;
+            EXPECT_EQ(OwnershipOf(target), (Ownership{c.Owner, NobodyGroup(), c.Mode})) << c.Name;
+        } else {
+            EXPECT_EQ(run.Code, 0) << c.Name << "\n" << run.Output;
+            EXPECT_EQ(ReadFile(target), Convert(SmallModule())) << c.Name;
+        }
+    }
+    EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"MINE.KVL", "MINE_READONLY.KVL",
+                                                           "SONG.MOD", "THEIRS.KVL"}));
+
+    // Root may write any file, so a read-only one is replaced, and stays read-only.
+    const fs::path readonly = dir / "MINE_READONLY.KVL";
+    EXPECT_EQ(RunIn(dir.Path, {"SONG", "MINE_READONLY"}).Code, ExitCode::Converted);
+    EXPECT_EQ(ReadFile(readonly), Convert(SmallModule()));
+    EXPECT_EQ(OwnershipOf(readonly), (Ownership{NobodyUser(), NobodyGroup(), 0444}));
+}
+
+// As root, the new file gets the old one's owner and group and its permission bits, but never a
+// set-user-ID, set-group-ID or sticky bit: a set-user-ID program replaced by module data must not
+// stay one.
+TEST(WriteTarget, AReplacedFileKeepsItsOwnerGroupAndPermissionsButNoSpecialBits) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "giving a file to another owner needs root";
+    }
+    struct Case {
+        uid_t Owner;
+        gid_t Group;
+        mode_t Mode;
+        mode_t Expected;
+    };
+    const Case cases[] = {
+        {NobodyUser(), NobodyGroup(), 0640, 0640},
+        {0, 0, 04755, 0755},
+        {0, NobodyGroup(), 02775, 0775},
+        {NobodyUser(), 0, 01644, 0644},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        WriteFile(dir / "SONG.MOD", SmallModule());
+        WriteFile(dir / "SONG.KVL", {'o', 'l', 'd'});
+        ASSERT_EQ(::chown((dir / "SONG.KVL").c_str(), c.Owner, c.Group), 0);
+        ASSERT_EQ(::chmod((dir / "SONG.KVL").c_str(), c.Mode), 0);
+        EXPECT_EQ(RunIn(dir.Path, {"SONG"}).Code, ExitCode::Converted);
+        EXPECT_EQ(ReadFile(dir / "SONG.KVL"), Convert(SmallModule()));
+        EXPECT_EQ(OwnershipOf(dir / "SONG.KVL"), (Ownership{c.Owner, c.Group, c.Expected}))
+            << "from " << Ownership{c.Owner, c.Group, c.Mode};
+    }
+}
+
+// The names as a user types them. "null" has no ".", but an existing device takes no extension:
+// nothing named /dev/null.KVL may appear, and a full device is reported, not taken for success.
+TEST(WriteTarget, ATypedDeviceNameIsUsedAsTypedAndWrittenInto) {
+    TempDir dir;
+    WriteFile(dir / "SONG.MOD", SmallModule());
+    const RunOutput null = RunIn(dir.Path, {"SONG", "/dev/null"});
+    EXPECT_EQ(null.Code, ExitCode::Converted) << null.Console;
+    const RunOutput full = RunIn(dir.Path, {"SONG", "/dev/full"});
+    EXPECT_EQ(full.Code, ExitCode::CannotWrite);
+    EXPECT_EQ(full.Lines.back(), "Cannot write /dev/full: No space left on device");
+    // A converter at fault would leave a regular file in /dev: checked, then taken away again.
+    const auto expect_no_file = [](const char* name) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << name;
+        if (fs::is_regular_file(fs::symlink_status(name))) {
+            fs::remove(name);
+        }
+    };
+    expect_no_file("/dev/null.KVL");
+    expect_no_file("/dev/full.KVL");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
+
+    // /dev/stdout while the output goes to a file: the bytes follow the banner in that file, and
+    // /dev/stdout stays the link it was.
+    const ProgramOutput stdout_run =
+        RunProgram({.Directory = dir.Path, .Arguments = {"SONG", "/dev/stdout"}});
+    EXPECT_EQ(stdout_run.Code, 0) << stdout_run.Errors;
+    const std::string banner = "\n" + std::string(Banner) + "\n";
+    const Bytes kvl = Convert(SmallModule());
+    EXPECT_EQ(stdout_run.Output, banner + std::string(kvl.begin(), kvl.end()));
+    EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
+    expect_no_file("/dev/stdout.KVL");
+}
+
+// A FIFO whose reader stops early: the write fails with a broken pipe, which the run reports,
+// instead of the signal ending it without a word.
+TEST(WriteTarget, AFifoWhoseReaderStopsEarlyIsABrokenPipe) {
+    TempDir dir;
+    ModBuilder module;
+    module.SetSample(0, "long", Bytes(131070, 0x10));  // more than a pipe holds
+    WriteFile(dir / "SONG.MOD", module.Build());
+    ASSERT_EQ(::mkfifo((dir / "pipe.KVL").c_str(), 0600), 0);
+    StartedProgram started;
+    StartProgram({.Directory = dir.Path, .Arguments = {"SONG", "pipe"}}, started);
+    // The reader takes a little and goes; the program's open waits for it.
+    const int reader = ::open((dir / "pipe.KVL").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    std::uint8_t some[100];
+    EXPECT_EQ(::read(reader, some, sizeof some), static_cast<ssize_t>(sizeof some));
+    ::close(reader);
+    const ProgramOutput run = FinishProgram(started);
+    EXPECT_EQ(run.Code, static_cast<int>(ExitCode::CannotWrite));
+    ASSERT_FALSE(run.Lines.empty());
+    EXPECT_EQ(run.Lines.back(), "Cannot write pipe.KVL: Broken pipe");
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.KVL"));
+}
+
+// Waits until a file appears in `directory` (inotify_fd watches it) and returns its name.
+std::string NextCreated(int inotify_fd) {
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = ::read(inotify_fd, buffer, sizeof buffer);
+    if (got <= 0) {
+        return {};
+    }
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer);
+    return event->len > 0 ? event->name : "";
+}
+
+// A run ended by an interrupt, a termination or a hangup while it writes removes its temporary
+// file and ends as the signal would have. The signal is sent the moment the temporary file is
+// created, so that it lands while the run writes several megabytes into it.
+TEST(WriteTarget, ARunEndedBySignalDuringTheWriteLeavesNoTemporaryFile) {
+    TempDir dir;
+    ModBuilder module;
+    for (std::size_t i = 0; i < 31; ++i) {
+        module.SetSample(i, "long", Bytes(131070, static_cast<std::uint8_t>(i)));
+    }
+    WriteFile(dir / "SONG.MOD", module.Build());
+    const Bytes old = {'o', 'l', 'd'};
+    const Bytes converted = Convert(module.Build());
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_number));
+        // Runs ended while the temporary file was still being written: the old target stays.
+        int caught_writing = 0;
+        for (int attempt = 0; attempt < 20 && caught_writing == 0; ++attempt) {
+            WriteFile(dir / "SONG.KVL", old);
+            const int watch = ::inotify_init1(IN_CLOEXEC);
+            ASSERT_GE(watch, 0);
+            ASSERT_GE(::inotify_add_watch(watch, dir.Path.c_str(), IN_CREATE), 0);
+            StartedProgram started;
+            StartProgram({.Directory = dir.Path, .Arguments = {"SONG"}}, started);
+            const std::string created = NextCreated(watch);
+            ::kill(started.Pid, signal_number);
+            const ProgramOutput run = FinishProgram(started);
+            ::close(watch);
+            EXPECT_TRUE(created.starts_with(".veldran-")) << created;
+            EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"SONG.KVL", "SONG.MOD"}));
+            // Whenever the signal came, the target is the old file or the whole new one.
+            const Bytes target = ReadFile(dir / "SONG.KVL").value_or(Bytes{});
+            EXPECT_TRUE(target == old || target == converted) << target.size() << " bytes";
+            EXPECT_TRUE(run.Code == SignalBase + signal_number || run.Code == 0) << run.Code;
+            caught_writing += run.Code == SignalBase + signal_number && target == old ? 1 : 0;
+        }
+        EXPECT_EQ(caught_writing, 1) << "no run was caught writing in 20 attempts";
+    }
 }
 
 }  // namespace

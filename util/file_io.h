@@ -25,6 +25,9 @@ std::string ErrorText(SystemError error);
 SystemError IsADirectoryError();
 SystemError PermissionDeniedError();
 
+// Whether a write failed because the reader of its pipe has gone ("| head" that had enough).
+bool IsBrokenPipe(SystemError error);
+
 using ByteView = std::span<const std::uint8_t>;
 
 // An open file, closed when the handle goes out of scope.

@@ -48,6 +48,20 @@ void StepOver(std::span<const ByteView>& pieces, ByteView& partial, std::size_t 
     }
 }
 
+constexpr int NotAStream = -1;
+
+// The standard descriptor that is open on the file of `status`, or NotAStream.
+int StandardStreamOf(const struct stat& status) {
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream {};
+        if (::fstat(descriptor, &stream) == 0 && stream.st_dev == status.st_dev &&
+            stream.st_ino == status.st_ino) {
+            return descriptor;
+        }
+    }
+    return NotAStream;
+}
+
 }  // namespace
 
 std::string ErrorText(SystemError error) {
@@ -60,6 +74,10 @@ SystemError IsADirectoryError() {
 
 SystemError PermissionDeniedError() {
     return EACCES;
+}
+
+bool IsBrokenPipe(SystemError error) {
+    return error == EPIPE;
 }
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
@@ -91,10 +109,16 @@ NameFacts LookAtName(const std::string& name) {
         }
         return {.Kind = NameKind::Unknown, .Error = errno};
     }
+    // A link to a stream the process already writes to (/dev/stdout while the output goes to a
+    // file) stands for that stream: renaming over the link would break it, and the bytes would
+    // not go where they were sent.
+    struct stat link {};
+    const bool stream_link = S_ISREG(status.st_mode) && ::lstat(name.c_str(), &link) == 0 &&
+                             S_ISLNK(link.st_mode) && StandardStreamOf(status) != NotAStream;
     NameFacts facts{
-        .Kind = S_ISREG(status.st_mode)   ? NameKind::Regular
-                : S_ISDIR(status.st_mode) ? NameKind::Directory
-                                          : NameKind::Device,
+        .Kind = S_ISREG(status.st_mode) && !stream_link ? NameKind::Regular
+                : S_ISDIR(status.st_mode)               ? NameKind::Directory
+                                                        : NameKind::Device,
         .Mode = static_cast<std::uint32_t>(status.st_mode & 07777),
         .Owner = status.st_uid,
         .Group = status.st_gid,
@@ -195,7 +219,17 @@ NativeFile StandardErrorFile() {
 }
 
 SystemError OpenToWriteInto(const std::string& name, OpenFile& file) {
-    file = OpenFile(::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    // A regular file that is one of the process's own streams is written through that stream,
+    // so that its bytes follow what the program has already said there, not overwrite it.
+    struct stat status {};
+    const int stream = ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)
+                           ? StandardStreamOf(status)
+                           : NotAStream;
+    if (stream != NotAStream) {
+        file = OpenFile(::fcntl(stream, F_DUPFD_CLOEXEC, 0));
+    } else {
+        file = OpenFile(::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    }
     return file.IsOpen() ? 0 : errno;
 }
 

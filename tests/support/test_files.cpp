@@ -1,5 +1,7 @@
 #include "tests/support/test_files.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/wait.h>
@@ -134,65 +136,131 @@ Kvl2ModOutput RunKvl2ModIn(const fs::path& directory, const std::vector<std::str
         .Code = code, .Out = text, .Lines = SplitLines(text), .Errors = SplitLines(errors.Text())};
 }
 
+const std::string VeldranProgram = VELDRAN_PATH;
+const std::string KvlDumpProgram = KVLDUMP_PATH;
+const std::string Kvl2ModProgram = KVL2MOD_PATH;
+
 namespace {
 
-struct ChildRun {
-    int Code;
-    std::string Out, Errors;
-};
+// In the child, before exec: where its standard output goes.
+bool DirectOutput(OutputTo output, int capture) {
+    switch (output) {
+        case OutputTo::Capture:
+            return ::dup2(capture, STDOUT_FILENO) >= 0;
+        case OutputTo::Closed:
+            return ::close(STDOUT_FILENO) == 0;
+        case OutputTo::BrokenPipe: {
+            int ends[2];
+            return ::pipe(ends) == 0 && ::close(ends[0]) == 0 &&
+                   ::dup2(ends[1], STDOUT_FILENO) >= 0 && ::close(ends[1]) == 0;
+        }
+    }
+    return false;
+}
 
-// Runs `program` as a shell would, from inside `directory`, with a file size limit of
-// `file_size_limit` bytes, its standard output and error captured apart.
-ChildRun RunChild(const char* program, const fs::path& directory,
-                  const std::vector<std::string>& arguments, rlim_t file_size_limit) {
-    const ConsoleCapture out, errors;
-    std::vector<std::string> words = {program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
+bool BecomeNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(NobodyGroup()) == 0 &&
+           ::setuid(NobodyUser()) == 0;
+}
+
+}  // namespace
+
+void StartProgram(const ProgramStart& start, StartedProgram& started) {
+    std::vector<std::string> words = {start.Program};
+    words.insert(words.end(), start.Arguments.begin(), start.Arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
 
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const int output = static_cast<int>(started.Output.Target().Handle);
+    const int errors = static_cast<int>(started.Errors.Target().Handle);
+    started.Pid = ::fork();
+    if (started.Pid == 0) {
         // As a shell starts it: default signal handling, and the limit the user set.
         rlimit limit{};
         ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = file_size_limit;
-        ::signal(SIGXFSZ, SIG_DFL);
-        if (::chdir(directory.c_str()) != 0 ||
-            ::dup2(static_cast<int>(out.Target().Handle), 1) < 0 ||
-            ::dup2(static_cast<int>(errors.Target().Handle), 2) < 0 ||
-            ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        limit.rlim_cur = start.FileSizeLimit;
+        rlimit memory{};
+        ::getrlimit(RLIMIT_AS, &memory);
+        memory.rlim_cur = start.AddressSpaceLimit;
+        for (const int signal_number : {SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP}) {
+            ::signal(signal_number, SIG_DFL);
+        }
+        if (::chdir(start.Directory.c_str()) != 0 || ::dup2(errors, STDERR_FILENO) < 0 ||
+            !DirectOutput(start.Output, output) || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+            ::setrlimit(RLIMIT_AS, &memory) != 0 || (start.AsNobody && !BecomeNobody())) {
             ::_exit(ChildFailed);
         }
         ::execv(argv[0], argv.data());
         ::_exit(ChildFailed);
     }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) {
-        throw std::runtime_error("cannot run " + words[0]);
+    if (started.Pid < 0) {
+        throw std::runtime_error("cannot start " + words[0]);
     }
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : SignalBase + WTERMSIG(status);
-    return {.Code = code, .Out = out.Text(), .Errors = errors.Text()};
 }
 
-}  // namespace
+ProgramOutput FinishProgram(StartedProgram& started) {
+    int status = 0;
+    if (::waitpid(started.Pid, &status, 0) != started.Pid) {
+        throw std::runtime_error("cannot wait for a program");
+    }
+    ProgramOutput output;
+    output.Code = WIFEXITED(status) ? WEXITSTATUS(status) : SignalBase + WTERMSIG(status);
+    output.Output = started.Output.Text();
+    output.Errors = started.Errors.Text();
+    output.Lines = SplitLines(output.Output);
+    return output;
+}
+
+ProgramOutput RunProgram(const ProgramStart& start) {
+    StartedProgram started;
+    StartProgram(start, started);
+    return FinishProgram(started);
+}
 
 RunOutput RunProgramIn(const fs::path& directory, const std::vector<std::string>& arguments,
                        rlim_t file_size_limit) {
-    const ChildRun run = RunChild(VELDRAN_PATH, directory, arguments, file_size_limit);
+    const ProgramOutput run = RunProgram(
+        {.Directory = directory, .Arguments = arguments, .FileSizeLimit = file_size_limit});
     return RunOutput{
-        .Code = static_cast<ExitCode>(run.Code), .Console = run.Out, .Lines = SplitLines(run.Out)};
+        .Code = static_cast<ExitCode>(run.Code), .Console = run.Output, .Lines = run.Lines};
 }
 
 Kvl2ModOutput RunKvl2ModProgramIn(const fs::path& directory,
                                   const std::vector<std::string>& arguments,
                                   rlim_t file_size_limit) {
-    const ChildRun run = RunChild(KVL2MOD_PATH, directory, arguments, file_size_limit);
+    const ProgramOutput run = RunProgram({.Program = Kvl2ModProgram,
+                                          .Directory = directory,
+                                          .Arguments = arguments,
+                                          .FileSizeLimit = file_size_limit});
     return {.Code = static_cast<Kvl2ModExit>(run.Code),
-            .Out = run.Out,
-            .Lines = SplitLines(run.Out),
+            .Out = run.Output,
+            .Lines = run.Lines,
             .Errors = SplitLines(run.Errors)};
+}
+
+bool RunningAsRoot() {
+    return ::geteuid() == 0;
+}
+
+void OpenToEveryone(const fs::path& directory) {
+    fs::permissions(directory, fs::perms::all);
+}
+
+uid_t NobodyUser() {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        throw std::runtime_error("no user nobody");
+    }
+    return nobody->pw_uid;
+}
+
+gid_t NobodyGroup() {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        throw std::runtime_error("no user nobody");
+    }
+    return nobody->pw_gid;
 }

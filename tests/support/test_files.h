@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -76,11 +77,55 @@ struct Kvl2ModOutput {
 Kvl2ModOutput RunKvl2ModIn(const std::filesystem::path& directory,
                            const std::vector<std::string>& arguments);
 
-// Runs the program itself, as a shell would, from inside `directory`, with a file size limit
-// of `file_size_limit` bytes. A program ended by a signal gives 128 + the signal's number as
-// its code, as a shell reports it.
+// The built programs.
+extern const std::string VeldranProgram;
+extern const std::string KvlDumpProgram;
+extern const std::string Kvl2ModProgram;
+
+// Where a started program's standard output goes.
+enum class OutputTo : std::uint8_t {
+    Capture,     // a file whose bytes the run gives back
+    Closed,      // no descriptor at all (">&-")
+    BrokenPipe,  // a pipe whose read end is already closed ("| true" that has ended)
+};
+
+// How a test starts a program: as a shell would, with default signal handling.
+struct ProgramStart {
+    std::string Program = VeldranProgram;
+    std::filesystem::path Directory;
+    std::vector<std::string> Arguments;
+    rlim_t FileSizeLimit = RLIM_INFINITY;
+    rlim_t AddressSpaceLimit = RLIM_INFINITY;  // bytes of memory the program may map
+    OutputTo Output = OutputTo::Capture;
+    // Run as the unprivileged user "nobody" (the test itself must run as root).
+    bool AsNobody = false;
+};
+
+// A program ended by a signal gives 128 + the signal's number as its code, as a shell
+// reports it.
 inline constexpr int SignalBase = 128;
 inline constexpr int ChildFailed = 127;  // the program could not be started
+
+struct ProgramOutput {
+    int Code = ChildFailed;
+    std::string Output;              // standard output, as captured
+    std::string Errors;              // standard error
+    std::vector<std::string> Lines;  // standard output in lines
+};
+
+// A program started and not yet waited for.
+struct StartedProgram {
+    pid_t Pid = -1;
+    ConsoleCapture Output;
+    ConsoleCapture Errors;
+};
+
+void StartProgram(const ProgramStart& start, StartedProgram& started);
+ProgramOutput FinishProgram(StartedProgram& started);
+ProgramOutput RunProgram(const ProgramStart& start);
+
+// The converter started as a shell starts it, from inside `directory`, with a file size limit
+// of `file_size_limit` bytes.
 RunOutput RunProgramIn(const std::filesystem::path& directory,
                        const std::vector<std::string>& arguments,
                        rlim_t file_size_limit = RLIM_INFINITY);
@@ -89,3 +134,10 @@ RunOutput RunProgramIn(const std::filesystem::path& directory,
 Kvl2ModOutput RunKvl2ModProgramIn(const std::filesystem::path& directory,
                                   const std::vector<std::string>& arguments,
                                   rlim_t file_size_limit = RLIM_INFINITY);
+
+// Whether the test runs as root, and lets "nobody" into `directory` and write there.
+bool RunningAsRoot();
+void OpenToEveryone(const std::filesystem::path& directory);
+// The user and group IDs of "nobody".
+uid_t NobodyUser();
+gid_t NobodyGroup();
