@@ -114,15 +114,8 @@ Kvl2ModExit Convert(const FileNames& names, bool verbose, Messages& messages) {
                                       .Samples = SamplesWithBodies(song.Model),
                                       .Bytes = image.Bytes},
                                      conversion.UnfixedHeaderBytes, conversion.Losses));
-    const SystemError lost = PrintText(messages.Out, report);
-    if (IsBrokenPipe(lost)) {
-        // "kvl2mod -v song.KVL | head -1": the reader had what it wanted; the status still says
-        // that the report was not written whole, but nobody needs to be told.
+    if (!SayWhole(messages, report, std::string(Program) + "cannot write the report")) {
         return Kvl2ModExit::OutputLost;
-    }
-    if (lost != 0) {
-        return Fail(messages, "cannot write the report: " + ErrorText(lost),
-                    Kvl2ModExit::OutputLost);
     }
     return Kvl2ModExit::Converted;
 }

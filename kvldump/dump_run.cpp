@@ -108,15 +108,9 @@ DumpExit Dump(const DumpOptions& options, Messages& messages) {
                         " stores patterns 0 to " + std::to_string(module.PatternCount - 1),
                     DumpExit::Usage);
     }
-    const SystemError error = PrintText(messages.Out, ListModule(module, options).Text);
-    if (IsBrokenPipe(error)) {
-        // "kvldump A.KVL | head": the reader had what it wanted. The status still says that
-        // the listing was not written whole, but nobody needs to be told.
+    if (!SayWhole(messages, ListModule(module, options).Text,
+                  "kvldump: cannot write the listing")) {
         return DumpExit::CannotWrite;
-    }
-    if (error != 0) {
-        return Fail(messages, "kvldump: cannot write the listing: " + ErrorText(error),
-                    DumpExit::CannotWrite);
     }
     return DumpExit::Shown;
 }
