@@ -4,8 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_song.h"
+#include "tests/support/write_faults.h"
 #include "util/byte_order.h"
 #include "util/target_file.h"
 
@@ -213,15 +212,6 @@ TEST(WriteTarget, AMissingDirectoryOrADirectoryInTheWayIsReportedAndLeavesNothin
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
 }
 
-// The regular files of a directory, with their bytes.
-std::map<std::string, Bytes> Contents(const fs::path& directory) {
-    std::map<std::string, Bytes> contents;
-    for (const std::string& name : FilesIn(directory)) {
-        contents[name] = ReadFile(directory / name).value();
-    }
-    return contents;
-}
-
 // Converts in `dir`, where `run` makes every write fail with `reason`: once into an existing
 // target and once into the source itself. Both runs are refused, every file is left
 // byte-identical and no temporary file is left beside them.
@@ -239,23 +229,6 @@ void ExpectFailedWritesLeaveEveryFile(const fs::path& dir, const std::string& re
     }
 }
 
-// A file size limit makes the write itself fail, whoever runs the test.
-struct FileSizeLimit {
-    rlimit Previous{};
-    sighandler_t PreviousHandler;
-
-    explicit FileSizeLimit(rlim_t bytes) : PreviousHandler(::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &Previous);
-        rlimit limited = Previous;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &Previous);
-        ::signal(SIGXFSZ, PreviousHandler);
-    }
-};
-
 TEST(WriteTarget, AFailedWriteLeavesEveryFileByteIdenticalAndNoTemporaryFile) {
     TempDir dir;
     ExpectFailedWritesLeaveEveryFile(dir.Path, "File too large", [&](Arguments arguments) {
@@ -272,30 +245,6 @@ TEST(WriteTarget, TheProgramUnderAFileSizeLimitReportsItAndLeavesEveryFile) {
         return RunProgramIn(dir.Path, arguments, 5000);
     });
 }
-
-// A tmpfs of `bytes` over `where` for the object's lifetime. Mounting takes root and a system
-// that allows it; `Refusal` says why there is none.
-struct SmallFileSystem {
-    fs::path Where;
-    std::string Refusal;
-
-    SmallFileSystem(fs::path where, std::size_t bytes) : Where(std::move(where)) {
-        const std::string options = "size=" + std::to_string(bytes);
-        if (::geteuid() != 0) {
-            Refusal = "the test does not run as root";
-        } else if (::mount("veldran-test", Where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                           options.c_str()) != 0) {
-            Refusal = std::string("mount was refused: ") + std::strerror(errno);
-        }
-    }
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-    ~SmallFileSystem() {
-        if (Refusal.empty()) {
-            ::umount2(Where.c_str(), MNT_DETACH);
-        }
-    }
-};
 
 TEST(WriteTarget, AFullFileSystemLeavesEveryFileByteIdenticalAndNoTemporaryFile) {
     TempDir dir;

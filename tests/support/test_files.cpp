@@ -55,6 +55,17 @@ std::optional<Bytes> ReadFile(const fs::path& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string ReadmeBlockAfter(const std::string& intro) {
+    const Bytes readme = ReadFile(fs::path(VELDRAN_SOURCE_DIR) / "README.md").value_or(Bytes{});
+    const std::string text(readme.begin(), readme.end());
+    const auto start = text.find(intro);
+    const auto end = text.find("```\n", start == std::string::npos ? 0 : start + intro.size());
+    if (start == std::string::npos || end == std::string::npos) {
+        return {};
+    }
+    return text.substr(start + intro.size(), end - start - intro.size());
+}
+
 std::vector<std::string> FilesIn(const fs::path& directory) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(directory)) {
@@ -112,8 +123,22 @@ RunOutput RunIn(const fs::path& directory, const std::vector<std::string>& argum
     return RunOutput{.Code = code, .Console = console, .Lines = SplitLines(console)};
 }
 
+Kvl2ModOutput RunKvl2ModIn(const fs::path& directory, const std::vector<std::string>& arguments) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(directory);
+    const ConsoleCapture out, errors;
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    const Kvl2ModExit code = RunKvl2Mod(views, out.Target(), errors.Target());
+    fs::current_path(previous);
+
+    const std::string text = out.Text();
+    return {
+        .Code = code, .Out = text, .Lines = SplitLines(text), .Errors = SplitLines(errors.Text())};
+}
+
 const std::string VeldranProgram = VELDRAN_PATH;
 const std::string KvlDumpProgram = KVLDUMP_PATH;
+const std::string Kvl2ModProgram = KVL2MOD_PATH;
 
 namespace {
 
@@ -201,6 +226,19 @@ RunOutput RunProgramIn(const fs::path& directory, const std::vector<std::string>
         {.Directory = directory, .Arguments = arguments, .FileSizeLimit = file_size_limit});
     return RunOutput{
         .Code = static_cast<ExitCode>(run.Code), .Console = run.Output, .Lines = run.Lines};
+}
+
+Kvl2ModOutput RunKvl2ModProgramIn(const fs::path& directory,
+                                  const std::vector<std::string>& arguments,
+                                  rlim_t file_size_limit) {
+    const ProgramOutput run = RunProgram({.Program = Kvl2ModProgram,
+                                          .Directory = directory,
+                                          .Arguments = arguments,
+                                          .FileSizeLimit = file_size_limit});
+    return {.Code = static_cast<Kvl2ModExit>(run.Code),
+            .Out = run.Output,
+            .Lines = run.Lines,
+            .Errors = SplitLines(run.Errors)};
 }
 
 bool RunningAsRoot() {
