@@ -3,7 +3,8 @@
 //   make_bench_modules FOLDER
 //
 // Every pattern is filled the way a tracked song is (notes on most rows, a mix of effects),
-// so that the cell translation does its full work, and every sample holds a waveform.
+// so that the cell translation does its full work, and every sample holds a waveform. The
+// modules are made with the project's own MOD image and written with its own target writer.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/mod_builder.h"
+#include "mod/cell_translation.h"
+#include "mod/mod_image.h"
+#include "mod/source_layout.h"
+#include "util/byte_order.h"
+#include "util/target_file.h"
 
 namespace {
 
@@ -55,8 +60,8 @@ struct Noise {
     }
 };
 
-ModCell SomeCell(Noise& noise, std::size_t samples) {
-    ModCell cell;
+SourceCell SomeCell(Noise& noise, std::size_t samples) {
+    SourceCell cell;
     const std::uint32_t roll = noise.Next();
     if (roll % 4 != 0) {  // three rows in four play a note
         cell.Period = Periods[roll / 4 % std::size(Periods)];
@@ -80,30 +85,42 @@ std::vector<std::uint8_t> SomeBody(Noise& noise, std::size_t bytes, std::size_t 
     return body;
 }
 
-std::vector<std::uint8_t> Compose(const BenchModule& shape) {
+// The module's patterns and bodies, and the image of the whole file that points into them.
+struct Module {
+    std::vector<std::uint8_t> Cells;
+    std::vector<std::vector<std::uint8_t>> Bodies;
+    ModImage Image;
+};
+
+void Compose(const BenchModule& shape, Module& module) {
     Noise noise;
-    ModBuilder module(shape.Channels);
-    module.Title = std::string("bench ") + shape.Name;
-    module.SetPatternCount(shape.Patterns);
+    ModHeaderFields fields;
+    PutModText(fields.Title, std::string("bench ") + shape.Name);
+    fields.Signature = SignatureField(WrittenSignature(static_cast<std::uint16_t>(shape.Channels)));
+    module.Cells.resize(shape.Patterns * PatternBytes(shape.Channels));
     for (std::size_t pattern = 0; pattern < shape.Patterns; ++pattern) {
-        for (std::size_t row = 0; row < ModBuilder::Rows; ++row) {
+        for (std::size_t row = 0; row < RowsPerPattern; ++row) {
             for (std::size_t channel = 0; channel < shape.Channels; ++channel) {
-                module.SetCell(pattern, row, channel, SomeCell(noise, shape.Samples));
+                PutBigLong(module.Cells.data() + CellOffset(shape.Channels, pattern, row, channel),
+                           JoinSourceCell(SomeCell(noise, shape.Samples)));
             }
         }
     }
+    std::array<ByteView, ModLayout::SampleCount> bodies{};
     for (std::size_t i = 0; i < shape.Samples; ++i) {
-        ModSample& sample = module.SetSample(i, "sample " + std::to_string(i + 1),
-                                             SomeBody(noise, shape.SampleBytes, i));
+        module.Bodies.push_back(SomeBody(noise, shape.SampleBytes, i));
+        bodies[i] = module.Bodies.back();
+        ModSampleFields& sample = fields.Samples[i];
+        PutModText(sample.Name, "sample " + std::to_string(i + 1));
+        sample.LengthWords = static_cast<std::uint16_t>(shape.SampleBytes / 2);
         sample.LoopStartWords = static_cast<std::uint16_t>(shape.SampleBytes / 4);
         sample.LoopLengthWords = static_cast<std::uint16_t>(shape.SampleBytes / 4);
     }
-    std::vector<std::uint8_t> orders;
+    fields.SongLength = static_cast<std::uint8_t>(shape.Patterns);
     for (std::size_t pattern = 0; pattern < shape.Patterns; ++pattern) {
-        orders.push_back(static_cast<std::uint8_t>(pattern));
+        fields.Orders[pattern] = static_cast<std::uint8_t>(pattern);
     }
-    module.SetOrders(orders);
-    return module.Build();
+    GatherModImage(fields, module.Cells, bodies, module.Image);
 }
 
 }  // namespace
@@ -115,8 +132,12 @@ int main(int argc, char** argv) {
     }
     for (const BenchModule& shape : Modules) {
         const std::string name = std::string(argv[1]) + "/" + shape.Name + ".mod";
-        if (!SaveModule(name, Compose(shape))) {
-            std::perror(name.c_str());
+        Module module;
+        Compose(shape, module);
+        const SystemError error = WriteTargetFile(name, module.Image.View());
+        if (error != 0) {
+            std::fprintf(stderr, "make_bench_modules: cannot write %s: %s\n", name.c_str(),
+                         ErrorText(error).c_str());
             return 1;
         }
     }

@@ -1,5 +1,7 @@
 #include "cli/messages.h"
 
+#include <string>
+
 void Say(Messages& messages, std::string_view line) {
     messages.Lost = PrintLine(messages.Out, line) != 0 || messages.Lost;
 }
@@ -10,6 +12,14 @@ void Complain(Messages& messages, std::string_view line) {
 
 void SayText(Messages& messages, std::string_view text) {
     messages.Lost = PrintText(messages.Out, text) != 0 || messages.Lost;
+}
+
+bool SayWhole(Messages& messages, std::string_view text, std::string_view what) {
+    const SystemError error = PrintText(messages.Out, text);
+    if (error != 0 && !IsBrokenPipe(error)) {
+        Complain(messages, std::string(what) + ": " + ErrorText(error));
+    }
+    return error == 0;
 }
 
 int FinalCode(const Messages& messages, int code, int lost_code) {

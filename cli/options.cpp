@@ -32,6 +32,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
             line.Verbose = true;
         } else if (line.Asked == Request::Convert) {
             line.Asked = RequestOf(argument);
+            line.UnknownOption = line.Asked == Request::UnknownOption ? argument : "";
         }
     }
     return line;

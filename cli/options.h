@@ -18,6 +18,7 @@ enum class Request {
 struct CommandLine {
     Request Asked = Request::Convert;
     bool Verbose = false;
+    std::string_view UnknownOption;  // the option that decided, for Request::UnknownOption
     // The arguments that are not options, in their order. Their count is not checked here.
     std::vector<std::string_view> Names;
 };

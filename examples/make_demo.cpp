@@ -1,5 +1,6 @@
 // Writes the demo module: a short arrangement of a public-domain melody (the "Ode to Joy"
-// theme) for lead, bass and drum, with all three instruments synthesised here.
+// theme) for lead, bass and drum, with all three instruments synthesised here. The module is
+// made with the project's own MOD image and written with its own target writer.
 //
 //   make_demo OUTPUT.mod
 
@@ -12,9 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/mod_builder.h"
+#include "mod/cell_translation.h"
+#include "mod/mod_image.h"
+#include "mod/source_layout.h"
+#include "util/byte_order.h"
+#include "util/target_file.h"
 
 namespace {
+
+constexpr std::size_t Channels = 4;
+constexpr std::size_t Patterns = 3;
 
 // Standard tracker periods of octaves 1 to 3 (C-1 is 856).
 const std::map<std::string, std::uint16_t> Periods = {
@@ -26,13 +34,25 @@ const std::map<std::string, std::uint16_t> Periods = {
 constexpr std::uint8_t Lead = 1;
 constexpr std::uint8_t Bass = 2;
 constexpr std::uint8_t Drum = 3;
-constexpr std::uint8_t SetVolume = 0xC;
-constexpr std::uint8_t Vibrato = 0x4;
-constexpr std::uint8_t SetSpeed = 0xF;
+constexpr auto SetVolume = static_cast<std::uint8_t>(SourceEffect::SetVolume);
+constexpr auto Vibrato = static_cast<std::uint8_t>(SourceEffect::Vibrato);
+constexpr auto SetSpeed = static_cast<std::uint8_t>(SourceEffect::SetSpeed);
 
 struct Note {
     std::string Name;
     std::size_t Rows;
+};
+
+// The song as the module holds it: header fields, raw cells and signed bodies.
+struct Song {
+    ModHeaderFields Fields;
+    std::vector<std::uint8_t> Cells = std::vector<std::uint8_t>(Patterns * PatternBytes(Channels));
+    std::vector<std::vector<std::uint8_t>> Bodies;
+
+    void Put(std::size_t pattern, std::size_t row, std::size_t channel, const SourceCell& cell) {
+        PutBigLong(Cells.data() + CellOffset(Channels, pattern, row, channel),
+                   JoinSourceCell(cell));
+    }
 };
 
 std::uint8_t Signed(double value) {
@@ -79,11 +99,25 @@ std::vector<std::uint8_t> DrumBody() {
     return body;
 }
 
-void PutLine(ModBuilder& module, std::size_t pattern, std::size_t channel, std::uint8_t instrument,
+// Sample `index` (0-based): its name, its body and where its loop lies, in words.
+void PutSample(Song& song, std::size_t index, const std::string& name,
+               std::vector<std::uint8_t> body, std::uint16_t loop_start, std::uint16_t loop_length,
+               std::uint8_t volume) {
+    ModSampleFields& sample = song.Fields.Samples[index];
+    PutModText(sample.Name, name);
+    sample.LengthWords = static_cast<std::uint16_t>(body.size() / ModLayout::BytesPerWord);
+    sample.Volume = volume;
+    sample.LoopStartWords = loop_start;
+    sample.LoopLengthWords = loop_length;
+    song.Bodies.resize(std::max(song.Bodies.size(), index + 1));
+    song.Bodies[index] = std::move(body);
+}
+
+void PutLine(Song& song, std::size_t pattern, std::size_t channel, std::uint8_t instrument,
              const std::vector<Note>& notes, std::uint8_t volume) {
     std::size_t row = 0;
     for (const Note& note : notes) {
-        ModCell cell{.Period = Periods.at(note.Name), .Instrument = instrument};
+        SourceCell cell{.Period = Periods.at(note.Name), .Instrument = instrument};
         if (note.Rows >= 8) {
             cell.Effect = Vibrato;  // a long note gets a gentle vibrato
             cell.Parameter = 0x34;
@@ -91,34 +125,28 @@ void PutLine(ModBuilder& module, std::size_t pattern, std::size_t channel, std::
             cell.Effect = SetVolume;
             cell.Parameter = volume;
         }
-        module.SetCell(pattern, row, channel, cell);
+        song.Put(pattern, row, channel, cell);
         row += note.Rows;
     }
 }
 
-void PutDrums(ModBuilder& module, std::size_t pattern, std::size_t channel) {
-    for (std::size_t row = 0; row < ModBuilder::Rows; row += 8) {
+void PutDrums(Song& song, std::size_t pattern, std::size_t channel) {
+    for (std::size_t row = 0; row < RowsPerPattern; row += 8) {
         const std::uint8_t volume = row % 16 == 0 ? 0x30 : 0x18;
-        module.SetCell(pattern, row, channel,
-                       {.Period = Periods.at("C-2"),
-                        .Instrument = Drum,
-                        .Effect = SetVolume,
-                        .Parameter = volume});
+        song.Put(pattern, row, channel,
+                 {.Period = Periods.at("C-2"),
+                  .Instrument = Drum,
+                  .Effect = SetVolume,
+                  .Parameter = volume});
     }
 }
 
-ModBuilder Compose() {
-    ModBuilder module(4);
-    module.Title = "veldran demo";
-    module.SetSample(0, "lead: soft square", LeadBody());
-    module.Samples[0].LoopStartWords = 31 * 16;
-    module.Samples[0].LoopLengthWords = 16;
-    module.Samples[0].Volume = 48;
-    module.SetSample(1, "bass: triangle", BassBody());
-    module.Samples[1].LoopStartWords = 0;
-    module.Samples[1].LoopLengthWords = 32;
-    module.SetSample(2, "drum: noise", DrumBody());
-    module.Samples[2].Volume = 40;
+void Compose(Song& song) {
+    PutModText(song.Fields.Title, "veldran demo");
+    song.Fields.Signature = SignatureField(WrittenSignature(Channels));
+    PutSample(song, 0, "lead: soft square", LeadBody(), 31 * 16, 16, 48);
+    PutSample(song, 1, "bass: triangle", BassBody(), 0, 32, 64);
+    PutSample(song, 2, "drum: noise", DrumBody(), 0, ModLayout::NoLoopWords, 40);
 
     const std::vector<Note> first = {{"E-2", 4}, {"E-2", 4}, {"F-2", 4}, {"G-2", 4}, {"G-2", 4},
                                      {"F-2", 4}, {"E-2", 4}, {"D-2", 4}, {"C-2", 4}, {"C-2", 4},
@@ -139,13 +167,14 @@ ModBuilder Compose() {
     const std::vector<std::vector<Note>> melodies = {first, second, bridge};
     const std::vector<std::vector<Note>> basses = {home, home, away};
     for (std::size_t pattern = 0; pattern < melodies.size(); ++pattern) {
-        PutLine(module, pattern, 0, Lead, melodies[pattern], 0x38);
-        PutLine(module, pattern, 1, Bass, basses[pattern], 0x30);
-        PutDrums(module, pattern, 2);
+        PutLine(song, pattern, 0, Lead, melodies[pattern], 0x38);
+        PutLine(song, pattern, 1, Bass, basses[pattern], 0x30);
+        PutDrums(song, pattern, 2);
     }
-    module.SetCell(0, 0, 3, {.Effect = SetSpeed, .Parameter = 6});
-    module.SetOrders({0, 1, 2, 1});
-    return module;
+    song.Put(0, 0, 3, {.Effect = SetSpeed, .Parameter = 6});
+    const std::uint8_t orders[] = {0, 1, 2, 1};
+    song.Fields.SongLength = std::size(orders);
+    std::copy(std::begin(orders), std::end(orders), song.Fields.Orders.begin());
 }
 
 }  // namespace
@@ -155,8 +184,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_demo OUTPUT.mod\n");
         return 1;
     }
-    if (!SaveModule(argv[1], Compose().Build())) {
-        std::perror(argv[1]);
+    Song song;
+    Compose(song);
+    std::array<ByteView, ModLayout::SampleCount> bodies{};
+    std::copy(song.Bodies.begin(), song.Bodies.end(), bodies.begin());
+    ModImage image;
+    GatherModImage(song.Fields, song.Cells, bodies, image);
+    const SystemError error = WriteTargetFile(argv[1], image.View());
+    if (error != 0) {
+        std::fprintf(stderr, "make_demo: cannot write %s: %s\n", argv[1], ErrorText(error).c_str());
         return 1;
     }
     return 0;

@@ -1,11 +1,9 @@
 // The fuzz target: the whole conversion of arbitrary bytes, as a verbose run does it (detection,
 // loading with the loss tally, the complete target image, the report), with the source in a
-// memory file. Every result is checked against what the source's bytes
-// declare, read independently of the converter: a finding is a crash, a sanitizer report or a
-// failed check.
-#include <sys/mman.h>
-#include <unistd.h>
-
+// memory file. Every result is checked against what the source's bytes declare, read
+// independently of the converter; and every target must come back from kvl2mod's conversion and
+// veldran's byte for byte, the first law of the way back. A finding is a crash, a sanitizer
+// report or a failed check.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "kvl/kvl_reader.h"
 #include "kvl/kvl_writer.h"
 #include "mod/cell_translation.h"
@@ -25,38 +24,7 @@
 
 namespace {
 
-using Span = std::span<const std::uint8_t>;
-
 constexpr std::size_t SourceSlots = 31;
-
-void Require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "unsound conversion: %s\n", what);
-        std::abort();
-    }
-}
-
-// One memory file for the sources and one for the targets, made once and refilled per input.
-int MemoryFile(const char* name) {
-    const int fd = ::memfd_create(name, MFD_CLOEXEC);
-    Require(fd >= 0, "memfd_create failed");
-    return fd;
-}
-
-void Refill(int fd, Span bytes) {
-    Require(::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0, "cannot empty a memory file");
-    Require(bytes.empty() ||
-                ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()),
-            "cannot fill a memory file");
-}
-
-std::vector<std::uint8_t> Contents(const KvlImage& image) {
-    std::vector<std::uint8_t> bytes;
-    for (const ByteView piece : image.View()) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-    }
-    return bytes;
-}
 
 // The cell the target must hold: the translation of a cell the source supplied whole, an
 // empty cell for one it cut off or never had.
@@ -126,16 +94,28 @@ void CheckTarget(Span source, const ModFacts& facts, const SongModel& model,
     }
 }
 
+// The first law: kvl2mod's MOD module of the target, converted again, is the target.
+void CheckRoundTrip(Span target) {
+    static const MemoryFile kvl_file("veldran-fuzz-kvl"), mod_file("veldran-fuzz-back");
+    const Kvl2ModRun back = ConvertWithKvl2Mod(kvl_file, target);
+    Require(back.Conversion.Outcome == ConversionOutcome::Converted,
+            "kvl2mod does not convert a KVL module that veldran wrote");
+    const VeldranRun again = ConvertWithVeldran(mod_file, back.Mod);
+    Require(again.Loaded.Status == LoadStatus::Loaded && !again.Loaded.Truncated,
+            "veldran does not read kvl2mod's MOD module back whole");
+    Require(again.Kvl.size() == target.size() &&
+                std::equal(again.Kvl.begin(), again.Kvl.end(), target.begin()),
+            "KVL to MOD to KVL is not the identity");
+}
+
 void Convert(Span source) {
-    static const int source_file = MemoryFile("veldran-fuzz-source");
+    static const MemoryFile source_file("veldran-fuzz-source");
     const ModFacts facts = ReadModFacts(source);
-    Refill(source_file, source);
+    SourceFile opened = source_file.Hold(source);
 
     OwnedSong song;
     Require(PrepareSong(song.Model), "no pattern store");
-    OpenFile opened(::dup(source_file));
-    Require(opened.IsOpen(), "cannot open the source");
-    const LayoutDetection detected = DetectLayout(opened);
+    const LayoutDetection detected = DetectLayout(opened.File);
     Require(detected.Error == 0, "reading the memory file failed");
     const SourceLayout layout = detected.Layout;
     Require(ChannelsOf(layout) == facts.Channels, "the layout is not what the signature names");
@@ -144,8 +124,8 @@ void Convert(Span source) {
     }
     LossTally losses;
     const LoadResult loaded =
-        LoadSourceCountingLosses(song.Model, opened, ChannelsOf(layout), losses);
-    Require(!opened.IsOpen(), "the reader left the source open");
+        LoadSourceCountingLosses(song.Model, opened.File, ChannelsOf(layout), losses);
+    Require(!opened.File.IsOpen(), "the reader left the source open");
     Require(loaded.PatternsUsed == facts.PatternsNamed, "the patterns used are not the orders'");
     const bool fits = facts.PatternsNamed <= PatternCapacity(facts.Channels);
     Require(loaded.Status != LoadStatus::OutOfMemory, "a body could not be obtained");
@@ -160,7 +140,8 @@ void Convert(Span source) {
 
     KvlImage written;
     BuildKvlImage(song.Model, written);
-    CheckTarget(source, facts, song.Model, written, Contents(written));
+    const Bytes target = Joined(written.View());
+    CheckTarget(source, facts, song.Model, written, target);
 
     const std::size_t samples = static_cast<std::size_t>(
         std::count_if(song.Model.Slots.begin(), song.Model.Slots.end(),
@@ -173,6 +154,7 @@ void Convert(Span source) {
                                        .Samples = samples,
                                        .Bytes = written.Bytes};
     Require(!ReportLines(summary, losses).empty(), "the report has no summary line");
+    CheckRoundTrip(target);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
-// Writes the fuzz target's seed corpus, so that no binary seed is kept in the repository: small
-// modules of 4, 6 and 8 channels, with and without samples, whole and cut short.
+// Writes the fuzz targets' seed corpora, so that no binary seed is kept in the repository:
+//   DIRECTORY/mod: small MOD modules of 4, 6 and 8 channels, with and without samples, whole and
+//                  cut short, made with the project's own MOD image;
+//   DIRECTORY/kvl: the KVL modules veldran's code makes of the whole ones, and KVL modules as
+//                  they may come from elsewhere, with what veldran never writes (odd lengths,
+//                  samples above slot 31, notes without a period, unused effect codes...).
 //
 //   make_seeds DIRECTORY
 
@@ -9,40 +13,155 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/mod_builder.h"
+#include "kvl/kvl_writer.h"
+#include "mod/cell_translation.h"
+#include "mod/mod_image.h"
+#include "mod/mod_reader.h"
+#include "mod/source_layout.h"
+#include "song/song_model.h"
+#include "util/byte_order.h"
+#include "util/target_file.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
 
 constexpr std::size_t Patterns = 3;
 constexpr std::uint16_t Periods[] = {856, 428, 214, 113, 1712, 57, 320, 1000};
 
+bool Save(const fs::path& path, ByteView bytes) {
+    const SystemError error = WriteTargetFile(path.string(), std::span(&bytes, 1));
+    if (error != 0) {
+        std::fprintf(stderr, "make_seeds: cannot write %s: %s\n", path.c_str(),
+                     ErrorText(error).c_str());
+    }
+    return error == 0;
+}
+
+Bytes Joined(std::span<const ByteView> pieces) {
+    Bytes bytes;
+    for (const ByteView piece : pieces) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
+    return bytes;
+}
+
 // A song whose cells run through every source effect, several periods and instruments.
-ModBuilder Song(std::size_t channels, bool with_samples) {
-    ModBuilder module(channels);
-    module.Title = "seed";
-    module.SetOrders({0, 1, 2, 1});
+Bytes Song(std::uint16_t channels, bool with_samples, std::size_t& bodies_offset) {
+    ModHeaderFields fields;
+    PutModText(fields.Title, "seed");
+    fields.Signature = SignatureField(WrittenSignature(channels));
+    fields.SongLength = 4;
+    fields.Orders = {0, 1, 2, 1};
+    Bytes cells(Patterns * PatternBytes(channels));
     std::size_t k = 0;
     for (std::size_t pattern = 0; pattern < Patterns; ++pattern) {
-        for (std::size_t row = 0; row < ModBuilder::Rows; row += 4) {
-            const std::size_t channel = k % channels;
-            module.SetCell(pattern, row, channel,
-                           {.Period = Periods[k % std::size(Periods)],
-                            .Instrument = static_cast<std::uint8_t>(k % 33),
-                            .Effect = static_cast<std::uint8_t>(k % 16),
-                            .Parameter = static_cast<std::uint8_t>(k * 37)});
+        for (std::size_t row = 0; row < RowsPerPattern; row += 4) {
+            const SourceCell cell{.Period = Periods[k % std::size(Periods)],
+                                  .Instrument = static_cast<std::uint8_t>(k % 33),
+                                  .Effect = static_cast<std::uint8_t>(k % 16),
+                                  .Parameter = static_cast<std::uint8_t>(k * 37)};
+            PutBigLong(cells.data() + CellOffset(channels, pattern, row, k % channels),
+                       JoinSourceCell(cell));
             ++k;
         }
     }
+    const Bytes short_body(64, 0x7F), looped_body(300, 0x80), last_body(500, 0x01);
+    std::array<ByteView, ModLayout::SampleCount> bodies{};
     if (with_samples) {
-        module.SetSample(0, "short", Bytes(64, 0x7F));
-        ModSample& looped = module.SetSample(1, "looped", Bytes(300, 0x80));
-        looped.LoopStartWords = 20;
-        looped.LoopLengthWords = 100;  // past the end
-        module.SetSample(30, "last", Bytes(500, 0x01)).Volume = 70;
+        const auto put = [&](std::size_t slot, const char* name, const Bytes& body) {
+            PutModText(fields.Samples[slot].Name, name);
+            fields.Samples[slot].LengthWords = static_cast<std::uint16_t>(body.size() / 2);
+            bodies[slot] = body;
+            return &fields.Samples[slot];
+        };
+        put(0, "short", short_body);
+        ModSampleFields* looped = put(1, "looped", looped_body);
+        looped->LoopStartWords = 20;
+        looped->LoopLengthWords = 100;  // past the end
+        put(30, "last", last_body)->Volume = 70;
     }
-    return module;
+    ModImage image;
+    GatherModImage(fields, cells, bodies, image);
+    bodies_offset = ModLayout::HeaderSize + cells.size();
+    return Joined(image.View());
+}
+
+// What veldran's code makes of the MOD file at `mod`.
+bool SaveKvlOf(const fs::path& mod, const fs::path& kvl) {
+    OwnedSong song;
+    SourceFile source = OpenSource(mod.string());
+    if (!PrepareSong(song.Model) || source.Status != SourceStatus::Opened) {
+        return false;
+    }
+    const std::uint16_t channels = ChannelsOf(DetectLayout(source.File).Layout);
+    if (channels == 0 ||
+        LoadSource(song.Model, source.File, channels).Status != LoadStatus::Loaded) {
+        return false;
+    }
+    KvlImage image;
+    BuildKvlImage(song.Model, image);
+    return Save(kvl, Joined(image.View()));
+}
+
+// A KVL module from elsewhere, built on a song model of its own.
+struct ForeignSong {
+    OwnedSong Song;
+
+    explicit ForeignSong(std::uint16_t channels) {
+        if (PrepareSong(Song.Model)) {
+            Song.Model.ChannelCount = channels;
+            Song.Model.Orders[1] = OrderEndMarker;
+        }
+    }
+    void Cell(std::size_t pattern, std::size_t row, std::size_t channel, const CellFields& cell) {
+        PutLittleLong(
+            Song.Model.Patterns + CellOffset(Song.Model.ChannelCount, pattern, row, channel),
+            PackCell(cell));
+    }
+    SampleSlot& Sample(std::size_t slot, std::uint32_t length, std::uint8_t fill) {
+        SampleSlot& sample = Song.Model.Slots[slot];
+        sample.Length = length;
+        sample.Body = AllocBlock(length);
+        for (std::uint32_t i = 0; sample.Body != nullptr && i < length; ++i) {
+            sample.Body[i] = static_cast<std::uint8_t>(fill + i);
+        }
+        return sample;
+    }
+    bool Write(const fs::path& path) const {
+        KvlImage image;
+        BuildKvlImage(Song.Model, image);
+        return Save(path, Joined(image.View()));
+    }
+};
+
+bool SaveForeignSeeds(const fs::path& directory) {
+    ForeignSong lossy(4);
+    lossy.Cell(0, 0, 0, {.Note = 61, .Instrument = 3});
+    lossy.Cell(0, 1, 1, {.Volume = 100});
+    lossy.Cell(0, 2, 2, {.Volume = 20, .Code = 1, .Parameter = 3});
+    lossy.Cell(0, 3, 3, {.Code = 5, .Parameter = 9});
+    lossy.Cell(1, 4, 0, {.Code = 12, .Parameter = 9});
+    lossy.Cell(1, 5, 1, {.Code = 6, .Parameter = 0});
+    lossy.Cell(1, 6, 2, {.Code = 15, .Parameter = 1});
+    lossy.Cell(2, 7, 3, {.Code = 2, .Parameter = 0x21});
+    SampleSlot& odd = lossy.Sample(0, 301, 0x40);
+    odd.LoopStart = 3;
+    odd.LoopEnd = 301;
+    lossy.Sample(1, 64, 0x90).LoopStart = 80;
+    lossy.Song.Model.Slots[40].Volume = 3;
+    lossy.Song.Model.Orders = {};
+    lossy.Song.Model.Orders[0] = 2;
+    lossy.Song.Model.Orders[5] = 70;
+    lossy.Song.Model.Orders[200] = 1;
+
+    ForeignSong above(6);
+    above.Sample(39, 16, 0x10);
+    ForeignSong longest(8);
+    longest.Sample(2, 131071, 0x33);
+    return lossy.Write(directory / "lossy.KVL") && above.Write(directory / "slot-40.KVL") &&
+           longest.Write(directory / "too-long.KVL");
 }
 
 }  // namespace
@@ -52,24 +171,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_seeds DIRECTORY\n");
         return 1;
     }
-    const std::filesystem::path directory = argv[1];
-    std::filesystem::create_directories(directory);
-    for (const std::size_t channels : {4, 6, 8}) {
+    const fs::path mod = fs::path(argv[1]) / "mod", kvl = fs::path(argv[1]) / "kvl";
+    fs::create_directories(mod);
+    fs::create_directories(kvl);
+    for (const std::uint16_t channels : {4, 6, 8}) {
         for (const bool with_samples : {false, true}) {
-            const ModBuilder module = Song(channels, with_samples);
-            const Bytes whole = module.Build();
+            std::size_t bodies = 0;
+            const Bytes whole = Song(channels, with_samples, bodies);
             const std::string name =
                 std::to_string(channels) + (with_samples ? "-samples" : "-no-samples");
-            const std::size_t cut = with_samples
-                                        ? module.BodiesOffset() + 100
-                                        : module.BodiesOffset() - module.PatternBytes() / 2;
-            if (!SaveModule(directory / (name + ".mod"), whole) ||
-                !SaveModule(directory / (name + "-cut.mod"),
-                            Bytes(whole.begin(), whole.begin() + cut))) {
-                std::perror(argv[1]);
+            const std::size_t cut =
+                with_samples ? bodies + 100 : bodies - PatternBytes(channels) / 2;
+            if (!Save(mod / (name + ".mod"), whole) ||
+                !Save(mod / (name + "-cut.mod"), ByteView(whole).first(cut)) ||
+                !SaveKvlOf(mod / (name + ".mod"), kvl / (name + ".KVL"))) {
                 return 1;
             }
         }
     }
-    return 0;
+    return SaveForeignSeeds(kvl) ? 0 : 1;
 }

@@ -13,8 +13,9 @@ namespace KvlLayout {
 inline constexpr std::uint8_t Signature[] = {0x4B, 0x56};  // "KV"
 inline constexpr std::size_t SignatureOffset = 0;
 inline constexpr std::size_t SignatureSize = 2;
-inline constexpr std::size_t ZeroWordOffset = 2;  // 2 bytes, always 0
-inline constexpr std::size_t TitleOffset = 4;     // a text field
+inline constexpr std::size_t ZeroWordOffset = 2;  // always 0
+inline constexpr std::size_t ZeroWordSize = 2;
+inline constexpr std::size_t TitleOffset = 4;  // a text field
 inline constexpr std::size_t PatternCountOffset = 34;
 inline constexpr std::size_t MarkerOffset = 35;  // always MarkerValue
 inline constexpr std::uint8_t MarkerValue = 255;
@@ -46,6 +47,7 @@ inline constexpr std::size_t LoopEndInRecord = 42;    // 4 bytes
 
 inline constexpr std::size_t HeaderSize = PatternsOffset;
 
+static_assert(ZeroWordOffset + ZeroWordSize == TitleOffset);
 static_assert(TitleOffset + TextFieldSize == PatternCountOffset);
 static_assert(ZeroBytesOffset + ZeroBytesCount == OrdersOffset);
 static_assert(OrdersOffset + OrderCount == SampleRecordsOffset);

@@ -9,11 +9,11 @@ namespace {
 
 using namespace KvlLayout;
 
-KvlReadResult Refuse(KvlProblem problem, std::string reason) {
-    KvlReadResult result;
+// Every way out of ReadKvlHeader returns its one result, so that it is made in the caller's
+// place: a module's fields are some 20 KB, mostly text.
+void Refuse(KvlReadResult& result, KvlProblem problem, std::string reason) {
     result.Problem = problem;
     result.Reason = std::move(reason);
-    return result;
 }
 
 // A text field whose length byte is within the field's capacity.
@@ -47,39 +47,43 @@ std::size_t KvlModule::PatternBytes() const {
 }
 
 KvlReadResult ReadKvlHeader(std::span<const std::uint8_t> header, std::uint64_t size) {
+    KvlReadResult result;
     if (header.size() >= SignatureSize &&
         !std::equal(std::begin(Signature), std::end(Signature), header.begin() + SignatureOffset)) {
-        return Refuse(KvlProblem::BadSignature, "the signature is not \"KV\"");
+        Refuse(result, KvlProblem::BadSignature, "the signature is not \"KV\"");
+        return result;
     }
     if (size < HeaderSize || header.size() < HeaderSize) {
-        return Refuse(KvlProblem::TooShort,
-                      "the file has " + std::to_string(size) + " bytes, fewer than the " +
-                          std::to_string(HeaderSize) + " of its header and sample table");
+        Refuse(result, KvlProblem::TooShort,
+               "the file has " + std::to_string(size) + " bytes, fewer than the " +
+                   std::to_string(HeaderSize) + " of its header and sample table");
+        return result;
     }
 
-    KvlReadResult result;
     KvlModule& module = result.Module;
     const std::uint8_t* bytes = header.data();
     module.FileSize = size;
     module.ChannelCount = GetLittleWord(bytes + ChannelCountOffset);
     if (module.ChannelCount != 4 && module.ChannelCount != 6 && module.ChannelCount != 8) {
-        return Refuse(
-            KvlProblem::BadChannelCount,
-            "the channel count is " + std::to_string(module.ChannelCount) + ", not 4, 6 or 8");
+        Refuse(result, KvlProblem::BadChannelCount,
+               "the channel count is " + std::to_string(module.ChannelCount) + ", not 4, 6 or 8");
+        return result;
     }
     module.PatternCount = bytes[PatternCountOffset];
     // Never more than 64: that is what the store holds with the fewest channels.
     const std::size_t fit = PatternCapacity(module.ChannelCount);
     if (module.PatternCount < 1 || module.PatternCount > fit) {
-        return Refuse(KvlProblem::BadPatternCount,
-                      "the stored pattern count is " + std::to_string(module.PatternCount) +
-                          ", not 1 to " + std::to_string(fit) + " for " +
-                          std::to_string(module.ChannelCount) + " channels");
+        Refuse(result, KvlProblem::BadPatternCount,
+               "the stored pattern count is " + std::to_string(module.PatternCount) +
+                   ", not 1 to " + std::to_string(fit) + " for " +
+                   std::to_string(module.ChannelCount) + " channels");
+        return result;
     }
     if (!ReadTextField(bytes + TitleOffset, module.Title)) {
-        return Refuse(KvlProblem::BadTextLength,
-                      "the title's length byte is " + std::to_string(bytes[TitleOffset]) +
-                          ", above " + std::to_string(TextFieldCapacity));
+        Refuse(result, KvlProblem::BadTextLength,
+               "the title's length byte is " + std::to_string(bytes[TitleOffset]) + ", above " +
+                   std::to_string(TextFieldCapacity));
+        return result;
     }
     std::copy_n(bytes + OrdersOffset, OrderCount, module.Orders.begin());
 
@@ -89,19 +93,30 @@ KvlReadResult ReadKvlHeader(std::span<const std::uint8_t> header, std::uint64_t 
         KvlSample& sample = module.Samples[i];
         ReadRecordNumbers(record, sample);
         if (!ReadTextField(record + NameInRecord, sample.Name)) {
-            return Refuse(KvlProblem::BadTextLength,
-                          "the name of sample " + std::to_string(i + 1) + " has length byte " +
-                              std::to_string(record[NameInRecord]) + ", above " +
-                              std::to_string(TextFieldCapacity));
+            Refuse(result, KvlProblem::BadTextLength,
+                   "the name of sample " + std::to_string(i + 1) + " has length byte " +
+                       std::to_string(record[NameInRecord]) + ", above " +
+                       std::to_string(TextFieldCapacity));
+            return result;
         }
         expected += sample.Length;
     }
     if (expected != size) {
-        return Refuse(KvlProblem::BadSize, "the file has " + std::to_string(size) +
-                                               " bytes where its header makes " +
-                                               std::to_string(expected));
+        Refuse(result, KvlProblem::BadSize,
+               "the file has " + std::to_string(size) + " bytes where its header makes " +
+                   std::to_string(expected));
     }
     return result;
+}
+
+std::size_t UnfixedHeaderBytes(std::span<const std::uint8_t, HeaderSize> header) {
+    const auto nonzero = [&](std::size_t offset, std::size_t count) {
+        const auto bytes = header.subspan(offset, count);
+        return static_cast<std::size_t>(
+            std::count_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; }));
+    };
+    return nonzero(ZeroWordOffset, ZeroWordSize) + nonzero(ZeroBytesOffset, ZeroBytesCount) +
+           (header[MarkerOffset] != MarkerValue ? 1 : 0);
 }
 
 KvlReadResult ReadKvl(std::span<const std::uint8_t> file) {

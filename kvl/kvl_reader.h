@@ -62,6 +62,10 @@ struct KvlReadResult {
 // The module's Patterns and bodies are left empty.
 KvlReadResult ReadKvlHeader(std::span<const std::uint8_t> header, std::uint64_t file_size);
 
+// How many of the header bytes that a KVL module holds at fixed values (the zero word, the 255 at
+// 35 and the five zero bytes at 38) hold other ones. A sound module may; nothing reads them.
+std::size_t UnfixedHeaderBytes(std::span<const std::uint8_t, KvlLayout::HeaderSize> header);
+
 // A whole file in memory: ReadKvlHeader's checks, then the patterns and bodies as views into
 // `file`, which must outlive them.
 KvlReadResult ReadKvl(std::span<const std::uint8_t> file);

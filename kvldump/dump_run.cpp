@@ -108,15 +108,9 @@ DumpExit Dump(const DumpOptions& options, Messages& messages) {
                         " stores patterns 0 to " + std::to_string(module.PatternCount - 1),
                     DumpExit::Usage);
     }
-    const SystemError error = PrintText(messages.Out, ListModule(module, options).Text);
-    if (IsBrokenPipe(error)) {
-        // "kvldump A.KVL | head": the reader had what it wanted. The status still says that
-        // the listing was not written whole, but nobody needs to be told.
+    if (!SayWhole(messages, ListModule(module, options).Text,
+                  "kvldump: cannot write the listing")) {
         return DumpExit::CannotWrite;
-    }
-    if (error != 0) {
-        return Fail(messages, "kvldump: cannot write the listing: " + ErrorText(error),
-                    DumpExit::CannotWrite);
     }
     return DumpExit::Shown;
 }
@@ -126,7 +120,5 @@ DumpExit Dump(const DumpOptions& options, Messages& messages) {
 DumpExit RunKvlDump(std::span<const std::string_view> arguments, const Console& out,
                     const Console& errors) {
     Messages messages{.Out = out, .Errors = errors};
-    const DumpExit code = Dump(ParseDumpOptions(arguments), messages);
-    return static_cast<DumpExit>(
-        FinalCode(messages, static_cast<int>(code), static_cast<int>(DumpExit::CannotWrite)));
+    return FinalExit(messages, Dump(ParseDumpOptions(arguments), messages), DumpExit::CannotWrite);
 }

@@ -1,7 +1,6 @@
 #include "kvldump/module_file.h"
 
-#include <algorithm>
-#include <array>
+#include "kvl/kvl_file.h"
 
 namespace {
 
@@ -9,6 +8,12 @@ ModuleFile Failed(ModuleFileStatus status, SystemError error) {
     ModuleFile file;
     file.Status = status;
     file.Error = error;
+    return file;
+}
+
+ModuleFile NotSound(std::string reason) {
+    ModuleFile file = Failed(ModuleFileStatus::NotSound, 0);
+    file.Reason = std::move(reason);
     return file;
 }
 
@@ -23,36 +28,25 @@ ModuleFile ReadModuleFile(const std::string& name) {
         return Failed(ModuleFileStatus::CannotOpen, source.Error);
     }
 
-    std::array<std::uint8_t, KvlLayout::HeaderSize> header{};
-    const auto wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(source.Size, header.size()));
-    const ReadResult header_read = ReadAt(source.File, 0, std::span(header).first(wanted));
-    if (header_read.Error != 0) {
-        return Failed(ModuleFileStatus::CannotRead, header_read.Error);
+    const KvlFileHeader header = ReadKvlFileHeader(source);
+    if (header.Status == KvlFileStatus::CannotRead) {
+        return Failed(ModuleFileStatus::CannotRead, header.Error);
     }
-    // A file that shrank while it was read is judged by the bytes it still had.
-    const std::uint64_t size = header_read.Complete() ? source.Size : header_read.Got;
-
+    if (header.Status != KvlFileStatus::Read) {
+        return NotSound(header.Read.Reason);
+    }
     ModuleFile file;
-    file.Read = ReadKvlHeader(std::span(header).first(header_read.Got), size);
-    if (file.Read.Ok()) {
-        KvlModule& module = file.Read.Module;
-        file.StoredPatterns.resize(module.PatternBytes());
-        const ReadResult patterns_read =
-            ReadAt(source.File, KvlLayout::PatternsOffset, file.StoredPatterns);
-        if (patterns_read.Error != 0) {
-            return Failed(ModuleFileStatus::CannotRead, patterns_read.Error);
-        }
-        if (!patterns_read.Complete()) {
-            file.Read = ReadKvlHeader(header, KvlLayout::PatternsOffset + patterns_read.Got);
-        }
-        module.Patterns = file.StoredPatterns;
+    file.Read = header.Read;
+    file.StoredPatterns.resize(file.Read.Module.PatternBytes());
+    const KvlPartRead patterns =
+        ReadKvlPart(source.File, header, KvlLayout::PatternsOffset, file.StoredPatterns);
+    if (patterns.Status == KvlFileStatus::CannotRead) {
+        return Failed(ModuleFileStatus::CannotRead, patterns.Error);
     }
-    if (!file.Read.Ok()) {
-        file.Status = ModuleFileStatus::NotSound;
-        file.Reason = file.Read.Reason;
-        return file;
+    if (patterns.Status != KvlFileStatus::Read) {
+        return NotSound(patterns.Reason);
     }
+    file.Read.Module.Patterns = file.StoredPatterns;
     file.Status = ModuleFileStatus::Read;
     return file;
 }

@@ -112,3 +112,79 @@ void TranslateCells(std::uint8_t* cells, std::size_t count) {
         PutLittleLong(cells, TranslateCell(SwapLong(cells)));
     }
 }
+
+namespace {
+
+// The way back in three table loads: the bits of the note and instrument, which lie side by side
+// at the bottom of a packed cell; the effect bits of the code and parameter; and the set volume
+// of the volume, which only a cell without an effect keeps.
+constexpr std::size_t NoteRange = CellBits::NoteMask + 1;
+constexpr std::size_t InstrumentRange = CellBits::InstrumentMask + 1;
+constexpr std::size_t NoteInstrumentRange = NoteRange * InstrumentRange;
+static_assert(CellBits::InstrumentShift == CellBits::NoteShift + 6);
+constexpr std::size_t VolumeRange = CellBits::VolumeMask + 1;
+// The code and the parameter lie side by side at the top of a packed cell: the index of the
+// effect table is parameter x 16 + code.
+constexpr std::size_t CodeParameterRange = (CellBits::CodeMask + 1) * (CellBits::ParameterMask + 1);
+static_assert(CellBits::ParameterShift == CellBits::CodeShift + 4);
+
+struct EffectBack {
+    std::uint16_t Bits = 0;        // effect and parameter, as the low 12 bits of a MOD cell
+    std::uint16_t VolumeMask = 0;  // all ones when the cell has no effect, so its volume shows
+};
+
+constexpr std::uint32_t BitsOf(const CellFields& fields) {
+    return JoinSourceCell(CellBackOf(fields).Cell);
+}
+
+constexpr auto BuildNoteInstrumentBits() {
+    std::array<std::uint32_t, NoteInstrumentRange> bits{};
+    for (std::size_t index = 0; index < NoteInstrumentRange; ++index) {
+        bits[index] = BitsOf({.Note = static_cast<std::uint8_t>(index % NoteRange),
+                              .Instrument = static_cast<std::uint8_t>(index / NoteRange)});
+    }
+    return bits;
+}
+
+constexpr auto BuildVolumeBits() {
+    std::array<std::uint16_t, VolumeRange> bits{};
+    for (std::size_t volume = 0; volume < VolumeRange; ++volume) {
+        bits[volume] =
+            static_cast<std::uint16_t>(BitsOf({.Volume = static_cast<std::uint8_t>(volume)}));
+    }
+    return bits;
+}
+
+constexpr auto BuildEffectBack() {
+    std::array<EffectBack, CodeParameterRange> effects{};
+    for (std::size_t index = 0; index < CodeParameterRange; ++index) {
+        const CellFields fields{.Code = static_cast<std::uint8_t>(index & CellBits::CodeMask),
+                                .Parameter = static_cast<std::uint8_t>(index >> 4)};
+        CellFields with_volume = fields;
+        with_volume.Volume = 0;
+        const bool volume_shows = CellBackOf(with_volume).Cell.Effect ==
+                                  static_cast<std::uint8_t>(SourceEffect::SetVolume);
+        effects[index] = {.Bits = static_cast<std::uint16_t>(BitsOf(fields)),
+                          .VolumeMask = static_cast<std::uint16_t>(volume_shows ? 0xFFFF : 0)};
+    }
+    return effects;
+}
+
+constexpr auto NoteInstrumentBits = BuildNoteInstrumentBits();
+constexpr auto VolumeBits = BuildVolumeBits();
+constexpr auto EffectsBack = BuildEffectBack();
+
+}  // namespace
+
+std::uint32_t TranslateCellBack(PackedCell cell) {
+    using namespace CellBits;
+    const EffectBack effect = EffectsBack[cell >> CodeShift];
+    return NoteInstrumentBits[cell & (NoteInstrumentRange - 1)] | effect.Bits |
+           (VolumeBits[cell >> VolumeShift & VolumeMask] & effect.VolumeMask);
+}
+
+void TranslateCellsBack(std::uint8_t* cells, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k, cells += CellBytes) {
+        PutBigLong(cells, TranslateCellBack(GetLittleLong(cells)));
+    }
+}

@@ -1,10 +1,13 @@
-// Pattern cell translation: one 4-byte MOD cell into one PackedCell. The period becomes a note
-// number from the period table, the instrument becomes zero-based, set volume moves into the
-// volume field and the other effects are renumbered or dropped.
+// Pattern cell translation, both ways: one 4-byte MOD cell into one PackedCell (the period
+// becomes a note number from the period table, the instrument becomes zero-based, set volume
+// moves into the volume field and the other effects are renumbered or dropped), and a PackedCell
+// back into the MOD cell that stands for it, with what that cell cannot hold.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "song/packed_cell.h"
 
@@ -56,6 +59,15 @@ constexpr SourceCell SplitSourceCell(std::uint32_t value) {
     };
 }
 
+// The big-endian value of a source cell: the instrument's high nibble, the period's 12 bits, the
+// instrument's low nibble, the effect and the parameter.
+constexpr std::uint32_t JoinSourceCell(const SourceCell& cell) {
+    return std::uint32_t{cell.Instrument & 0xF0u} << 24 |
+           std::uint32_t{cell.Period & 0x0FFFu} << 16 |
+           std::uint32_t{cell.Instrument & 0x0Fu} << 12 | std::uint32_t{cell.Effect & 0x0Fu} << 8 |
+           cell.Parameter;
+}
+
 // The note of a period, by the table walk: the highest index whose period is still at least
 // the source period, so a period between two entries takes the lower pitch. 0 and periods above
 // the table's first entry give NoNote.
@@ -80,3 +92,102 @@ PackedCell TranslateCell(std::uint32_t value);
 // Translates `count` consecutive 4-byte source cells in place, each into its PackedCell stored
 // least significant byte first. Kept beside TranslateCell so that the loop inlines it.
 void TranslateCells(std::uint8_t* cells, std::size_t count);
+
+// ---------------------------------------------------------------------------------------------
+// The way back.
+
+// What a MOD cell cannot hold of a packed cell, one bit for each kind, since one cell can lose
+// more than one thing.
+enum CellBackLoss : std::uint8_t {
+    NoCellLoss = 0,
+    NoteWithoutPeriod = 1 << 0,   // notes 60 to 62: no note
+    VolumeAbove64 = 1 << 1,       // set volume limited to 64
+    VolumeBesideEffect = 1 << 2,  // a MOD cell has room for the effect or the volume, not both
+    UnusedCode = 1 << 3,          // effect codes 5 and 12, which mean nothing: dropped
+    // What a MOD cell can only hold as no effect: an arpeggio with parameter 0, or a parameter
+    // without an effect code.
+    EffectHeldAsNone = 1 << 4,
+};
+
+struct CellBack {
+    SourceCell Cell;
+    std::uint8_t Losses = NoCellLoss;  // CellBackLoss bits
+};
+
+// The MOD effect that an effect code stands for; none for codes 5, 12 and 15.
+constexpr std::optional<SourceEffect> SourceEffectOf(std::uint8_t code) {
+    switch (static_cast<EffectCode>(code)) {
+        case EffectCode::SetSpeed:
+            return SourceEffect::SetSpeed;
+        case EffectCode::Vibrato:
+            return SourceEffect::Vibrato;
+        case EffectCode::PatternBreak:
+            return SourceEffect::PatternBreak;
+        case EffectCode::PortamentoDown:
+            return SourceEffect::PortamentoDown;
+        case EffectCode::PortamentoUp:
+            return SourceEffect::PortamentoUp;
+        case EffectCode::Arpeggio:
+            return SourceEffect::Arpeggio;
+        case EffectCode::TonePortamentoVolumeSlide:
+            return SourceEffect::TonePortamentoVolumeSlide;
+        case EffectCode::VibratoVolumeSlide:
+            return SourceEffect::VibratoVolumeSlide;
+        case EffectCode::PositionJump:
+            return SourceEffect::PositionJump;
+        case EffectCode::Tremolo:
+            return SourceEffect::Tremolo;
+        case EffectCode::VolumeSlide:
+            return SourceEffect::VolumeSlide;
+        case EffectCode::TonePortamento:
+            return SourceEffect::TonePortamento;
+        case EffectCode::SampleOffset:
+            return SourceEffect::SampleOffset;
+        case EffectCode::None:
+            break;
+    }
+    return std::nullopt;
+}
+
+// The way back, rule by rule: note k becomes PeriodTable[k] (none: period 0), instrument i
+// becomes i + 1 (none: 0), an effect code its MOD effect with the same parameter, and a volume
+// in a cell without an effect becomes set volume, at most 64. Every packed cell that
+// TranslateCell makes comes back to the same MOD meaning, and TranslateCell takes it back to
+// itself.
+constexpr CellBack CellBackOf(const CellFields& fields) {
+    CellBack back;
+    if (fields.Note < NoteCount) {
+        back.Cell.Period = PeriodTable[fields.Note];
+    } else if (fields.Note != NoNote) {
+        back.Losses |= NoteWithoutPeriod;
+    }
+    back.Cell.Instrument = fields.Instrument == NoInstrument ? 0 : fields.Instrument + 1;
+
+    std::optional<SourceEffect> effect = SourceEffectOf(fields.Code);
+    if (fields.Code == static_cast<std::uint8_t>(EffectCode::None)) {
+        back.Losses |= fields.Parameter != NoParameter ? EffectHeldAsNone : NoCellLoss;
+    } else if (!effect) {
+        back.Losses |= UnusedCode;
+    } else if (effect == SourceEffect::Arpeggio && fields.Parameter == 0) {
+        // Effect 0 with parameter 0 is an empty MOD cell's.
+        effect.reset();
+        back.Losses |= EffectHeldAsNone;
+    }
+    if (effect) {
+        back.Cell.Effect = static_cast<std::uint8_t>(*effect);
+        back.Cell.Parameter = fields.Parameter;
+        back.Losses |= fields.Volume != NoVolume ? VolumeBesideEffect : NoCellLoss;
+    } else if (fields.Volume != NoVolume) {
+        back.Cell.Effect = static_cast<std::uint8_t>(SourceEffect::SetVolume);
+        back.Cell.Parameter = fields.Volume > MaxVolume ? MaxVolume : fields.Volume;
+        back.Losses |= fields.Volume > MaxVolume ? VolumeAbove64 : NoCellLoss;
+    }
+    return back;
+}
+
+// The same as JoinSourceCell(CellBackOf(UnpackCell(cell)).Cell), by tables built from it.
+std::uint32_t TranslateCellBack(PackedCell cell);
+
+// Translates `count` consecutive packed cells (least significant byte first) in place into MOD
+// cells (big-endian).
+void TranslateCellsBack(std::uint8_t* cells, std::size_t count);

@@ -27,6 +27,9 @@ inline constexpr std::size_t LoopLengthInHeader = 28;  // 2 bytes, in words; NoL
 
 inline constexpr std::size_t SongLengthOffset = 950;
 inline constexpr std::size_t UnusedByteOffset = 951;  // read by nothing
+// What trackers write into the unused byte. Players read it to guess which tracker made a module
+// and so which of its quirks to play, so a writer gives it the usual value.
+inline constexpr std::uint8_t UnusedByteValue = 127;
 inline constexpr std::size_t OrdersOffset = 952;
 inline constexpr std::size_t OrderCount = 128;
 
@@ -38,6 +41,9 @@ inline constexpr std::size_t PatternsOffset = HeaderSize;
 
 // Patterns follow the header in the shape of song/pattern_geometry.h: 64 rows of 4-byte cells.
 inline constexpr std::size_t BytesPerWord = 2;
+// Lengths and loop points are 16-bit word counts: a sample holds at most 131,070 bytes.
+inline constexpr std::uint16_t MaxWords = 0xFFFF;
+inline constexpr std::uint32_t MaxSampleBytes = std::uint32_t{MaxWords} * BytesPerWord;
 // A loop length of one word is how trackers write "no loop".
 inline constexpr std::uint16_t NoLoopWords = 1;
 // Sample bytes are signed; flipping this bit turns them into the model's unsigned ones and back.

@@ -23,15 +23,13 @@ using Header = std::array<std::uint8_t, HeaderSize>;
 
 void LoadSlot(SampleSlot& slot, const std::uint8_t* header) {
     slot.Name = FixedFieldToText(std::span(header + NameInHeader, NameSize));
-    slot.Length = std::uint32_t{SwapWord(header + LengthInHeader)} * WordBytes;
     slot.Volume = header[VolumeInHeader];  // kept as it is, even above 64
-    const std::uint32_t loop_start = SwapWord(header + LoopStartInHeader);
-    std::uint32_t loop_length = SwapWord(header + LoopLengthInHeader);
-    if (loop_length == NoLoopWords) {
-        loop_length = 0;
-    }
-    slot.LoopStart = loop_start * WordBytes;
-    slot.LoopEnd = std::min((loop_start + loop_length) * WordBytes, slot.Length);
+    const SampleBytes bytes =
+        SampleBytesOf(SwapWord(header + LengthInHeader), SwapWord(header + LoopStartInHeader),
+                      SwapWord(header + LoopLengthInHeader));
+    slot.Length = bytes.Length;
+    slot.LoopStart = bytes.LoopStart;
+    slot.LoopEnd = bytes.LoopEnd;
 }
 
 // Copies the order entries and sets the end marker; returns the highest entry. Every one of
@@ -124,6 +122,15 @@ LoadResult Load(SongModel& model, const OpenFile& source, std::uint16_t channels
 }
 
 }  // namespace
+
+SampleBytes SampleBytesOf(std::uint16_t length_words, std::uint16_t loop_start_words,
+                          std::uint16_t loop_length_words) {
+    const std::uint32_t loop_length = loop_length_words == NoLoopWords ? 0 : loop_length_words;
+    const std::uint32_t length = length_words * WordBytes;
+    return {.Length = length,
+            .LoopStart = loop_start_words * WordBytes,
+            .LoopEnd = std::min((loop_start_words + loop_length) * WordBytes, length)};
+}
 
 LoadResult LoadSource(SongModel& model, OpenFile& source, std::uint16_t channels) {
     const LoadResult result = Load(model, source, channels, nullptr);

@@ -26,6 +26,19 @@ struct LoadResult {
     std::size_t PatternsFit = 0;   // what the store holds with this channel count
 };
 
+// The byte counts that a sample header's three word counts stand for. The loop start is kept as
+// it is; the loop end is never beyond the length, and a loop length of one word is no loop.
+struct SampleBytes {
+    std::uint32_t Length = 0;
+    std::uint32_t LoopStart = 0;
+    std::uint32_t LoopEnd = 0;
+
+    friend bool operator==(const SampleBytes&, const SampleBytes&) = default;
+};
+
+SampleBytes SampleBytesOf(std::uint16_t length_words, std::uint16_t loop_start_words,
+                          std::uint16_t loop_length_words);
+
 // The model must have been prepared (PrepareSong). Reads the source, closes it and fills the
 // model. On TooManyPatterns nothing is read into the store and no body is obtained.
 LoadResult LoadSource(SongModel& model, OpenFile& source, std::uint16_t channels);

@@ -11,6 +11,7 @@ struct KnownSignature {
     SourceLayout Layout;
 };
 
+// The first signature of each layout is the one a writer gives it.
 constexpr std::array<KnownSignature, 4> KnownSignatures{{
     {"M.K.", SourceLayout::FourChannel},
     {"FLT4", SourceLayout::FourChannel},
@@ -28,6 +29,15 @@ SourceLayout ClassifySignature(std::span<const std::uint8_t, ModLayout::Signatur
         }
     }
     return SourceLayout::Unrecognised;
+}
+
+std::string_view WrittenSignature(std::uint16_t channels) {
+    for (const auto& known : KnownSignatures) {
+        if (ChannelsOf(known.Layout) == channels) {
+            return known.Bytes;
+        }
+    }
+    return {};
 }
 
 LayoutDetection DetectLayout(const OpenFile& source) {

@@ -1,9 +1,10 @@
 // Source layout detection: which MOD layout, if any, the four signature bytes name, and how
-// many channels it has.
+// many channels it has; and the other way, the signature a MOD module is written with.
 #pragma once
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "mod/mod_layout.h"
 #include "util/file_io.h"
@@ -29,3 +30,7 @@ LayoutDetection DetectLayout(const OpenFile& source);
 
 // 4, 6 or 8; 0 for Unrecognised.
 std::uint16_t ChannelsOf(SourceLayout layout);
+
+// The signature a module of `channels` channels is written with, as trackers write it: "M.K."
+// for 4, "6CHN" and "8CHN" for 6 and 8. Empty for any other count.
+std::string_view WrittenSignature(std::uint16_t channels);

@@ -146,6 +146,42 @@ TEST(TranslateCell, ArpeggioWithParameterZeroIsNoEffectButParameterZeroElsewhere
     EXPECT_EQ(slide.Parameter, 0);
 }
 
+// The tables of the way back are built from its rules; every volume, code and parameter, and
+// every note and instrument, goes through both alike.
+TEST(TranslateCellBack, TheTablesEqualTheRulesForEveryField) {
+    for (std::uint32_t index = 0; index < 128 * 16 * 256; ++index) {
+        const CellFields fields{.Note = static_cast<std::uint8_t>(index % 64),
+                                .Instrument = static_cast<std::uint8_t>(index / 64 % 128),
+                                .Volume = static_cast<std::uint8_t>(index % 128),
+                                .Code = static_cast<std::uint8_t>(index / 128 % 16),
+                                .Parameter = static_cast<std::uint8_t>(index / 2048)};
+        ASSERT_EQ(TranslateCellBack(PackCell(fields)), JoinSourceCell(CellBackOf(fields).Cell))
+            << std::hex << PackCell(fields);
+    }
+}
+
+// Whatever TranslateCell makes comes back to itself through the way back, field by field: every
+// period, every instrument, every effect with every parameter.
+TEST(TranslateCellBack, EveryTranslatedCellComesBackToItself) {
+    const auto round_trip = [](std::uint32_t source) {
+        const PackedCell cell = TranslateCell(source);
+        EXPECT_EQ(CellBackOf(UnpackCell(cell)).Losses, NoCellLoss) << std::hex << source;
+        return TranslateCell(TranslateCellBack(cell)) == cell;
+    };
+    for (std::uint16_t period = 0; period < 4096; ++period) {
+        ASSERT_TRUE(round_trip(JoinSourceCell({.Period = period}))) << period;
+    }
+    for (unsigned instrument = 0; instrument < 256; ++instrument) {
+        const auto value = static_cast<std::uint8_t>(instrument);
+        ASSERT_TRUE(round_trip(JoinSourceCell({.Instrument = value}))) << instrument;
+    }
+    for (unsigned effect = 0; effect < 16 * 256; ++effect) {
+        ASSERT_TRUE(round_trip(JoinSourceCell({.Effect = static_cast<std::uint8_t>(effect >> 8),
+                                               .Parameter = static_cast<std::uint8_t>(effect)})))
+            << std::hex << effect;
+    }
+}
+
 TEST(PackedCell, FieldsLandInTheirBitsAndComeBackOut) {
     const CellFields fields{
         .Note = 0x2A, .Instrument = 0x55, .Volume = 0x33, .Code = 0x9, .Parameter = 0xC3};

@@ -126,17 +126,10 @@ TEST(CommandLine, HelpShowsTheUsageEveryArgumentAndOptionAndTheExitCodes) {
 }
 
 TEST(CommandLine, TheReadmeShowsTheHelpAsItIs) {
-    const Bytes readme =
-        ReadFile(std::filesystem::path(VELDRAN_SOURCE_DIR) / "README.md").value_or(Bytes{});
-    const std::string text(readme.begin(), readme.end());
-    const std::string intro = "`veldran --help` prints:\n\n```\n";
-    const auto start = text.find(intro);
-    ASSERT_NE(start, std::string::npos);
-    const auto end = text.find("```\n", start + intro.size());
-    ASSERT_NE(end, std::string::npos);
     TempDir dir;
-    EXPECT_EQ(HostLines(text.substr(start + intro.size(), end - start - intro.size())),
-              RunIn(dir.Path, {"--help"}).Console);
+    const std::string help = RunIn(dir.Path, {"--help"}).Console;
+    ASSERT_FALSE(help.empty());
+    EXPECT_EQ(HostLines(ReadmeBlockAfter("`veldran --help` prints:\n\n```\n")), help);
 }
 
 TEST(CommandLine, VersionIsTheBannerLineAlone) {

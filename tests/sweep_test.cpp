@@ -1,7 +1,8 @@
 // Whole runs over damaged copies of a module with samples, for 4, 6 and 8 channels: every
 // truncation length at and around each boundary of its layout with a dense spread between, and
 // thousands of random corruptions from fixed seeds. Every run must end with a defined answer
-// and leave either a sound target or none.
+// and leave either a sound target or none; and every target must come back from kvl2mod and
+// veldran byte for byte, the first law of the way back.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "kvl/kvl_reader.h"
 #include "tests/support/mod_builder.h"
+#include "tests/support/round_trip.h"
 #include "tests/support/test_files.h"
 #include "util/byte_order.h"
 
@@ -141,7 +143,11 @@ std::string SweepOne(const fs::path& dir, const Bytes& source, ExitCode& code) {
                " bytes is not the size its header makes";
     }
     const KvlReadResult read = ReadKvl(target);
-    return read.Ok() ? "" : "the target is not sound: " + read.Reason;
+    if (!read.Ok()) {
+        return "the target is not sound: " + read.Reason;
+    }
+    const std::string back = RoundTripFault(target);
+    return back.empty() ? "" : "the round trip through kvl2mod: " + back;
 }
 
 // Runs every case, reporting the first few faults in full.

@@ -5,8 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -27,6 +25,7 @@
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_song.h"
+#include "tests/support/write_faults.h"
 #include "util/byte_order.h"
 #include "util/target_file.h"
 #ifdef _WIN32
@@ -223,15 +222,6 @@ TEST(WriteTarget, AMissingDirectoryOrADirectoryInTheWayIsReportedAndLeavesNothin
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
 }
 
-// The regular files of a directory, with their bytes.
-std::map<std::string, Bytes> Contents(const fs::path& directory) {
-    std::map<std::string, Bytes> contents;
-    for (const std::string& name : FilesIn(directory)) {
-        contents[name] = ReadFile(directory / name).value();
-    }
-    return contents;
-}
-
 // Converts in `dir`, where `run` makes every write fail with `reason`: once into an existing
 // target and once into the source itself. Both runs are refused, every file is left
 // byte-identical and no temporary file is left beside them.
@@ -248,26 +238,6 @@ void ExpectFailedWritesLeaveEveryFile(const fs::path& dir, const std::string& re
         EXPECT_EQ(Contents(dir), before) << target;
     }
 }
-
-#ifndef _WIN32
-// A file size limit makes the write itself fail, whoever runs the test.
-struct FileSizeLimit {
-    rlimit Previous{};
-    sighandler_t PreviousHandler;
-
-    explicit FileSizeLimit(rlim_t bytes) : PreviousHandler(::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &Previous);
-        rlimit limited = Previous;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &Previous);
-        ::signal(SIGXFSZ, PreviousHandler);
-    }
-};
-
-#endif
 
 TEST(WriteTarget, AFailedWriteLeavesEveryFileByteIdenticalAndNoTemporaryFile) {
 #ifdef _WIN32
@@ -293,33 +263,6 @@ TEST(WriteTarget, TheProgramUnderAFileSizeLimitReportsItAndLeavesEveryFile) {
     });
 #endif
 }
-
-#ifndef _WIN32
-// A tmpfs of `bytes` over `where` for the object's lifetime. Mounting takes root and a system
-// that allows it; `Refusal` says why there is none.
-struct SmallFileSystem {
-    fs::path Where;
-    std::string Refusal;
-
-    SmallFileSystem(fs::path where, std::size_t bytes) : Where(std::move(where)) {
-        const std::string options = "size=" + std::to_string(bytes);
-        if (::geteuid() != 0) {
-            Refusal = "the test does not run as root";
-        } else if (::mount("veldran-test", Where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                           options.c_str()) != 0) {
-            Refusal = std::string("mount was refused: ") + std::strerror(errno);
-        }
-    }
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-    ~SmallFileSystem() {
-        if (Refusal.empty()) {
-            ::umount2(Where.c_str(), MNT_DETACH);
-        }
-    }
-};
-
-#endif
 
 TEST(WriteTarget, AFullFileSystemLeavesEveryFileByteIdenticalAndNoTemporaryFile) {
 #ifdef _WIN32

@@ -1,6 +1,7 @@
 // The file services on a POSIX system.
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "util/file_io.h"
+#include "util/process.h"
 #include "util/read_fault.h"
 
 namespace {
@@ -236,9 +238,23 @@ SystemError OpenToWriteInto(const std::string& name, OpenFile& file) {
 SystemError CreateTemporaryBeside(const std::string& target, TemporaryFile& file) {
     file.Name = DirectoryPart(target);
     file.Name += TemporaryName;
+    // A signal that ends the run must find the new file watched from the moment it exists, or
+    // it stays behind: the signals that end a run are held back from before it is created until
+    // its name is watched (util/process.h), and come then.
+    sigset_t ending, previous;
+    sigemptyset(&ending);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&ending, signal_number);
+    }
+    ::sigprocmask(SIG_BLOCK, &ending, &previous);
     // mkostemp creates the file itself (O_CREAT | O_EXCL), so it never follows a planted link.
     file.File = OpenFile(::mkostemp(file.Name.data(), O_CLOEXEC));
-    return file.File.IsOpen() ? 0 : errno;
+    const SystemError error = file.File.IsOpen() ? 0 : errno;
+    if (error == 0) {
+        WatchTemporary(file.Name);
+    }
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return error;
 }
 
 SystemError SetPermissions(const OpenFile& file, std::uint32_t mode) {

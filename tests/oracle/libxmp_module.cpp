@@ -99,3 +99,38 @@ LibxmpLoad LoadWithLibxmp(std::span<const std::uint8_t> bytes) {
     xmp_release_module(context.get());
     return {.Module = std::move(module), .Error = {}};
 }
+
+LibxmpRender RenderWithLibxmp(std::span<const std::uint8_t> bytes, std::size_t max_frames) {
+    constexpr int Rate = 8000;
+    LibxmpRender render;
+    Context context(xmp_create_context());
+    if (!context) {
+        render.Error = "libxmp cannot make a context";
+        return render;
+    }
+    const int loaded =
+        xmp_load_module_from_memory(context.get(), bytes.data(), static_cast<long>(bytes.size()));
+    if (loaded != 0) {
+        render.Error = LibxmpError(loaded);
+        return render;
+    }
+    if (xmp_start_player(context.get(), Rate, XMP_FORMAT_MONO) != 0) {
+        render.Error = "libxmp cannot start its player";
+        xmp_release_module(context.get());
+        return render;
+    }
+    xmp_frame_info frame{};
+    while (render.Frames < max_frames && xmp_play_frame(context.get()) == 0) {
+        xmp_get_frame_info(context.get(), &frame);
+        if (frame.loop_count > 0) {
+            break;
+        }
+        const auto* samples = static_cast<const std::int16_t*>(frame.buffer);
+        render.Pcm.insert(render.Pcm.end(), samples,
+                          samples + frame.buffer_size / static_cast<int>(sizeof(std::int16_t)));
+        ++render.Frames;
+    }
+    xmp_end_player(context.get());
+    xmp_release_module(context.get());
+    return render;
+}

@@ -48,3 +48,14 @@ struct LibxmpLoad {
 };
 
 LibxmpLoad LoadWithLibxmp(std::span<const std::uint8_t> bytes);
+
+// The sound that libxmp's own player makes of a module, frame by frame, until the song ends or
+// comes round to a position it played, or `max_frames` frames: 16-bit mono at 8,000 Hz, with
+// libxmp's default mixing otherwise.
+struct LibxmpRender {
+    std::vector<std::int16_t> Pcm;
+    std::size_t Frames = 0;
+    std::string Error;  // why libxmp did not play it, when it did not
+};
+
+LibxmpRender RenderWithLibxmp(std::span<const std::uint8_t> bytes, std::size_t max_frames);

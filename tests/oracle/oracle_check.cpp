@@ -1,8 +1,12 @@
 // Checks a collection: converts every module in the folders given with the converter and
 // compares each result with libxmp's reading of the same file. One line per file, then
 //   N files, M cells, K samples checked, J mismatches
+// With --round-trip, each module goes the way back too, MOD to KVL to MOD: veldran must give
+// back its KVL module byte for byte from kvl2mod's MOD module, and libxmp must read that MOD
+// module as the source but for what the KVL module loses. The summary is then
+//   N files: I round trips identical, M cells, K samples checked, J mismatches
 //
-//   oracle_check DIR|FILE...
+//   oracle_check [--round-trip] DIR|FILE...
 //
 // In a folder, every regular file whose name ends in ".mod" or starts with "mod." (the Amiga
 // habit), in any case, is checked, in all subfolders; a file named on the command line is
@@ -88,10 +92,12 @@ std::string Count(std::size_t n, const std::string& thing) {
 
 struct Totals {
     std::size_t Files = 0, Cells = 0, Samples = 0, Mismatches = 0, Refused = 0, NotChecked = 0;
+    std::size_t Identical = 0;  // round trips that gave back the KVL module
 };
 
 void PrintReport(const std::string& name, const OracleReport& report, Totals& totals) {
     const std::string truncated = report.Truncated ? " (the file is cut short)" : "";
+    totals.Identical += report.RoundTripIdentical ? 1 : 0;
     switch (report.Outcome) {
         case OracleOutcome::Refused:
             ++totals.Refused;
@@ -124,12 +130,17 @@ void PrintReport(const std::string& name, const OracleReport& report, Totals& to
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "Usage: oracle_check DIR|FILE...\n";
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const bool round_trip = !arguments.empty() && arguments[0] == "--round-trip";
+    if (round_trip) {
+        arguments.erase(arguments.begin());
+    }
+    if (arguments.empty()) {
+        std::cerr << "Usage: oracle_check [--round-trip] DIR|FILE...\n";
         return Usage;
     }
     std::vector<fs::path> files;
-    if (!Collect(std::vector<std::string>(argv + 1, argv + argc), files)) {
+    if (!Collect(arguments, files)) {
         return Usage;
     }
     Totals totals;
@@ -141,14 +152,22 @@ int main(int argc, char** argv) {
             std::cout << file.string() << ": not checked: cannot be read\n";
             continue;
         }
-        PrintReport(file.string(), CheckModule(file.string(), bytes), totals);
+        const std::string name = file.string();
+        PrintReport(name, round_trip ? CheckRoundTrip(name, bytes) : CheckModule(name, bytes),
+                    totals);
     }
     if (totals.Refused > 0 || totals.NotChecked > 0) {
         std::cout << totals.Refused << " refused by the converter, " << totals.NotChecked
                   << " not checked\n";
     }
-    std::cout << totals.Files << " files, " << totals.Cells << " cells, " << totals.Samples
-              << " samples checked, " << totals.Mismatches << " mismatches\n";
+    if (round_trip) {
+        std::cout << totals.Files << " files: " << totals.Identical << " round trips identical, "
+                  << totals.Cells << " cells, " << totals.Samples << " samples checked, "
+                  << totals.Mismatches << " mismatches\n";
+    } else {
+        std::cout << totals.Files << " files, " << totals.Cells << " cells, " << totals.Samples
+                  << " samples checked, " << totals.Mismatches << " mismatches\n";
+    }
     if (totals.Mismatches > 0) {
         return Mismatches;
     }

@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "kvl/kvl_reader.h"
 #include "kvl/kvl_writer.h"
+#include "kvl2mod/conversion.h"
 #include "mod/mod_reader.h"
 #include "mod/source_layout.h"
 #include "tests/oracle/libxmp_module.h"
+#include "tests/support/mod_builder.h"
 #include "tests/support/test_song.h"
 
 namespace {
@@ -223,6 +226,17 @@ constexpr std::array<std::uint8_t, 16> CodeOf = {
     Dropped,  // 14 extended commands
     0,        // 15 set speed
 };
+
+// The way back: the MOD effect of a KVL effect code, the one whose code it is in the table above.
+// None for the codes no MOD effect has.
+std::optional<std::uint8_t> ModEffectOf(std::uint8_t code) {
+    for (std::size_t effect = 0; effect < CodeOf.size(); ++effect) {
+        if (CodeOf[effect] == code && code != Dropped) {
+            return static_cast<std::uint8_t>(effect);
+        }
+    }
+    return std::nullopt;
+}
 
 Effect EffectOf(std::uint8_t effect, std::uint8_t parameter) {
     switch (effect) {
@@ -528,6 +542,161 @@ Conversion Convert(std::span<const std::uint8_t> source) {
     return conversion;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The round trip: libxmp's reading of kvl2mod's MOD module against its reading of the source.
+
+// A cell in libxmp's terms: note 0 none, otherwise LibxmpNoteOffset + the table note.
+struct ModForm {
+    int Note = 0, Instrument = 0, Effect = 0, Parameter = 0;
+
+    friend bool operator==(const ModForm&, const ModForm&) = default;
+};
+
+std::string Shown(const ModForm& cell) {
+    char text[48];
+    std::snprintf(text, sizeof text, "note %d, instrument %d, effect %X%02X", cell.Note,
+                  cell.Instrument, cell.Effect, cell.Parameter);
+    return text;
+}
+
+// What the round trip must give of a source cell that libxmp shows as `cell`: what the KVL module
+// keeps of it (the same rules as the conversion's comparison), turned back into MOD terms. Where
+// nothing is lost that is the cell as it was.
+ModForm ExpectedBack(const LibxmpCell& cell, const RawCell& raw, bool startrekker) {
+    const std::uint8_t note = KvlRules::Note(cell.Note, raw.Period);
+    const std::uint8_t instrument = KvlRules::Instrument(cell.Instrument);
+    const LibxmpChanges::ShownEffect held = LibxmpChanges::SourceEffect(cell, raw, startrekker);
+    const KvlRules::Effect kept = KvlRules::EffectOf(held.Effect, held.Parameter);
+    ModForm back{.Note = note == KvlRules::NoNote ? 0 : note + LibxmpNoteOffset,
+                 .Instrument = instrument == KvlRules::InstrumentBits ? 0 : instrument + 1};
+    if (const auto effect = KvlRules::ModEffectOf(kept.Code)) {
+        back.Effect = *effect;
+        back.Parameter = kept.Parameter;
+    } else if (kept.Volume != KvlRules::NoVolume) {
+        back.Effect = SetVolume;
+        back.Parameter = kept.Volume;
+    }
+    return back;
+}
+
+// The round trip's cell as it holds it, undoing what libxmp changes on load.
+ModForm HeldBack(const LibxmpCell& cell, const RawCell& raw) {
+    const LibxmpChanges::ShownEffect held = LibxmpChanges::SourceEffect(cell, raw, false);
+    return {.Note = cell.Note,
+            .Instrument = cell.Instrument,
+            .Effect = held.Effect,
+            .Parameter = held.Parameter};
+}
+
+void CompareBackOrders(Comparison& compare, const LibxmpModule& xmp, const LibxmpModule& back) {
+    compare.Expect("header", "song length", static_cast<long>(back.SongLength),
+                   static_cast<long>(xmp.SongLength));
+    for (std::size_t i = 0; i < Source::OrderCount; ++i) {
+        // The entry at the song's end is the one the KVL module gives the end marker: kvl2mod
+        // chooses it so that every stored pattern is read.
+        if (i != xmp.SongLength) {
+            compare.Expect("order " + std::to_string(i), "pattern", back.Orders[i], xmp.Orders[i]);
+        }
+    }
+}
+
+void CompareBackCells(Comparison& compare, const LibxmpModule& xmp, const RawSource& raw,
+                      const LibxmpModule& back, const RawSource& raw_back) {
+    const bool startrekker = raw.IsStartrekker();
+    if (back.Patterns > xmp.Patterns) {
+        compare.Problem("header", "the round trip has " + std::to_string(back.Patterns) +
+                                      " patterns, the source " + std::to_string(xmp.Patterns));
+    }
+    static const LibxmpCell nothing{};
+    for (std::size_t p = 0; p < xmp.Patterns; ++p) {
+        for (std::size_t r = 0; r < Source::Rows; ++r) {
+            for (std::size_t c = 0; c < xmp.Channels; ++c) {
+                // Patterns above the round trip's are those the KVL module holds as empty.
+                const bool there = p < back.Patterns;
+                const ModForm got = there ? HeldBack(back.Cell(p, r, c), raw_back.Cell(p, r, c))
+                                          : HeldBack(nothing, RawCell{});
+                const ModForm want =
+                    ExpectedBack(xmp.Cell(p, r, c), raw.Cell(p, r, c), startrekker);
+                if (got != want) {
+                    compare.Problem(CellPlace(p, r, c), "the round trip has " + Shown(got) +
+                                                            ", expected " + Shown(want));
+                }
+                ++compare.Report.Cells;
+            }
+        }
+    }
+}
+
+void CompareBackSamples(Comparison& compare, const LibxmpModule& xmp, const RawSource& raw,
+                        const LibxmpModule& back, const LibxmpChanges::AcceptableCopy& copy) {
+    for (std::size_t slot = 0; slot < xmp.Samples.size() && slot < back.Samples.size(); ++slot) {
+        const LibxmpSample& theirs = xmp.Samples[slot];
+        const LibxmpSample& ours = back.Samples[slot];
+        const std::string place = SamplePlace(slot);
+        // A body the source cuts short comes back whole, filled with silence.
+        compare.Expect(place, "length", static_cast<long>(ours.Length),
+                       static_cast<long>(raw.SampleLength(slot)));
+        if (!LibxmpChanges::CutShort(raw, slot)) {
+            compare.Expect(place, "looped", ours.Looped, theirs.Looped);
+            if (theirs.Looped && ours.Looped) {
+                compare.Expect(place, "loop start", static_cast<long>(ours.LoopStart),
+                               static_cast<long>(theirs.LoopStart));
+                compare.Expect(place, "loop end", static_cast<long>(ours.LoopEnd),
+                               static_cast<long>(theirs.LoopEnd));
+            }
+        }
+        if (theirs.Volume && ours.Volume && !copy.VolumeChanged[slot]) {
+            compare.Expect(place, "volume", *ours.Volume, *theirs.Volume);
+        }
+        if (!ours.Data || !theirs.Data) {
+            continue;
+        }
+        const std::size_t present = std::min(raw.BodyBytesPresent(slot), theirs.Data->size());
+        for (std::size_t k = 0; k < ours.Data->size(); ++k) {
+            if (LibxmpChanges::IsGuardByte(ours, k) || LibxmpChanges::IsGuardByte(theirs, k)) {
+                continue;
+            }
+            const int expected = k < present ? (*theirs.Data)[k] : 0;
+            compare.Expect(place, "byte " + std::to_string(k), (*ours.Data)[k], expected,
+                           k < present ? "" : "silence where the source ended");
+        }
+        if (raw.SampleLength(slot) > 0) {
+            ++compare.Report.Samples;
+        }
+    }
+}
+
+// libxmp's reading of the source, given the copy of it that libxmp accepts; when libxmp reads
+// nothing, the report says the file was not checked and why.
+LibxmpLoad LoadSourceWithLibxmp(const RawSource& raw, const LibxmpChanges::AcceptableCopy& copy,
+                                OracleReport& report) {
+    report.Truncated = raw.Truncated();
+    LibxmpLoad loaded = LoadWithLibxmp(copy.Bytes);
+    if (!loaded.Module) {
+        report.Outcome = OracleOutcome::NotChecked;
+        report.Reason = loaded.Error;
+    }
+    return loaded;
+}
+
+// kvl2mod's conversion of KVL bytes, in process, with the same reader and writer as the program.
+std::optional<Bytes> Kvl2ModOf(std::span<const std::uint8_t> kvl) {
+    TestSong song;
+    SourceFile source;
+    source.Status = SourceStatus::Opened;
+    source.File = MemoryFile(Bytes(kvl.begin(), kvl.end()));
+    source.Size = kvl.size();
+    ModImage image;
+    if (ConvertKvl(song.Model, source, false, image).Outcome != ConversionOutcome::Converted) {
+        return std::nullopt;
+    }
+    Bytes bytes;
+    for (const ByteView piece : image.View()) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
+    return bytes;
+}
+
 }  // namespace
 
 OracleReport CompareWithLibxmp(std::string_view name, std::span<const std::uint8_t> source,
@@ -540,12 +709,9 @@ OracleReport CompareWithLibxmp(std::string_view name, std::span<const std::uint8
         return report;
     }
     RawSource raw{.Bytes = source, .Channels = kvl.Module.ChannelCount};
-    report.Truncated = raw.Truncated();
     const LibxmpChanges::AcceptableCopy copy = LibxmpChanges::MakeAcceptable(raw);
-    const LibxmpLoad loaded = LoadWithLibxmp(copy.Bytes);
+    const LibxmpLoad loaded = LoadSourceWithLibxmp(raw, copy, report);
     if (!loaded.Module) {
-        report.Outcome = OracleOutcome::NotChecked;
-        report.Reason = loaded.Error;
         return report;
     }
     const LibxmpModule& xmp = *loaded.Module;
@@ -574,4 +740,64 @@ OracleReport CheckModule(std::string_view name, std::span<const std::uint8_t> so
         return report;
     }
     return CompareWithLibxmp(name, source, conversion.Kvl);
+}
+
+OracleReport CompareRoundTrip(std::string_view name, std::span<const std::uint8_t> source,
+                              std::span<const std::uint8_t> back) {
+    OracleReport report;
+    Comparison compare{.Name = name, .Report = report};
+    const ModFacts facts = ReadModFacts(back);
+    const RawSource raw{.Bytes = source, .Channels = facts.Channels};
+    const RawSource raw_back{.Bytes = back, .Channels = facts.Channels};
+    const LibxmpChanges::AcceptableCopy copy = LibxmpChanges::MakeAcceptable(raw);
+    const LibxmpLoad loaded = LoadSourceWithLibxmp(raw, copy, report);
+    if (!loaded.Module) {
+        return report;
+    }
+    const LibxmpLoad loaded_back = LoadWithLibxmp(LibxmpChanges::MakeAcceptable(raw_back).Bytes);
+    if (!loaded_back.Module) {
+        compare.Problem("the round trip",
+                        "libxmp reads the source but not the round trip: " + loaded_back.Error);
+        return report;
+    }
+    const LibxmpModule &xmp = *loaded.Module, &xmp_back = *loaded_back.Module;
+    compare.Expect("header", "channel count", static_cast<long>(xmp_back.Channels),
+                   static_cast<long>(xmp.Channels));
+    if (xmp.Channels != xmp_back.Channels) {
+        return report;
+    }
+    CompareBackOrders(compare, xmp, xmp_back);
+    CompareBackCells(compare, xmp, raw, xmp_back, raw_back);
+    CompareBackSamples(compare, xmp, raw, xmp_back, copy);
+    return report;
+}
+
+OracleReport CheckRoundTrip(std::string_view name, std::span<const std::uint8_t> source) {
+    OracleReport report;
+    Comparison compare{.Name = name, .Report = report};
+    const Conversion conversion = Convert(source);
+    if (!conversion.Refusal.empty()) {
+        report.Outcome = OracleOutcome::Refused;
+        report.Reason = conversion.Refusal;
+        return report;
+    }
+    const std::optional<Bytes> back = Kvl2ModOf(conversion.Kvl);
+    if (!conversion.Failure.empty() || !back) {
+        compare.Problem("conversion", conversion.Failure.empty() ? "kvl2mod does not convert it"
+                                                                 : conversion.Failure);
+        return report;
+    }
+    const Conversion again = Convert(*back);
+    const bool identical = again.Kvl == conversion.Kvl;
+    if (!identical) {
+        compare.Problem("the round trip",
+                        "veldran's KVL module of kvl2mod's MOD module is not the "
+                        "KVL module it came from");
+    }
+    OracleReport compared = CompareRoundTrip(name, source, *back);
+    compared.RoundTripIdentical = identical;
+    compared.MismatchCount += report.MismatchCount;
+    compared.Mismatches.insert(compared.Mismatches.begin(), report.Mismatches.begin(),
+                               report.Mismatches.end());
+    return compared;
 }

@@ -29,8 +29,9 @@ inline constexpr std::size_t LibxmpLoopGuardBytes = 4;
 
 struct OracleReport {
     OracleOutcome Outcome = OracleOutcome::Compared;
-    std::string Reason;      // why the file was refused or not checked
-    bool Truncated = false;  // the file ends before the data its header promises
+    std::string Reason;               // why the file was refused or not checked
+    bool Truncated = false;           // the file ends before the data its header promises
+    bool RoundTripIdentical = false;  // the KVL module came back byte for byte (CheckRoundTrip)
     std::size_t Cells = 0;
     std::size_t Samples = 0;  // samples with a body, compared byte for byte
     std::size_t MismatchCount = 0;
@@ -45,3 +46,17 @@ OracleReport CheckModule(std::string_view name, std::span<const std::uint8_t> so
 // The comparison alone, of a KVL file said to be the conversion of `source`.
 OracleReport CompareWithLibxmp(std::string_view name, std::span<const std::uint8_t> source,
                                std::span<const std::uint8_t> kvl);
+
+// The round trip, MOD to KVL to MOD, in process: veldran's conversion of `source`, kvl2mod's of
+// that, and veldran's again, which must give back the same KVL module byte for byte (the first
+// law); then libxmp's reading of kvl2mod's MOD module against its reading of `source`, which must
+// agree, cell for cell and sample byte for byte, apart from what the KVL module loses (what
+// veldran -v names, the period between two notes that takes the lower one, the instrument
+// numbers above 128 that wrap) and the finetune (the second law). Identity failures and
+// disagreements are both mismatches; Cells and Samples count what was compared.
+OracleReport CheckRoundTrip(std::string_view name, std::span<const std::uint8_t> source);
+
+// The second law's comparison alone, of `back` said to be kvl2mod's MOD module of the conversion
+// of `source`.
+OracleReport CompareRoundTrip(std::string_view name, std::span<const std::uint8_t> source,
+                              std::span<const std::uint8_t> back);

@@ -16,6 +16,7 @@
 #include "tests/oracle/libxmp_module.h"
 #include "tests/oracle/oracle_compare.h"
 #include "tests/support/mod_builder.h"
+#include "tests/support/suite_shapes.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -23,38 +24,11 @@ namespace {
 constexpr std::uint8_t SetVolume = 0xC;
 constexpr std::size_t Rows = 64;
 
-// The KVL format's table periods, as a test writes them into a MOD file.
-const std::vector<std::uint16_t> TablePeriods = {
-    1712, 1616, 1525, 1440, 1359, 1283, 1211, 1143, 1078, 1018, 961, 907,  //
-    856,  808,  763,  720,  679,  641,  605,  571,  539,  509,  480, 453,  //
-    428,  404,  381,  360,  340,  321,  303,  286,  270,  254,  240, 229,  //
-    214,  202,  191,  180,  170,  160,  151,  143,  135,  127,  120, 113,  //
-    107,  101,  95,   90,   85,   80,   76,   71,   67,   64,   60,  57,
-};
-
 std::string Joined(const std::vector<std::string>& lines) {
     return std::accumulate(
         lines.begin(), lines.end(), std::string(),
         [](std::string all, const std::string& line) { return std::move(all) + line + "\n"; });
 }
-
-// Fills cells one after the other, channel by channel, row by row, pattern by pattern, and
-// names every pattern it used in the order list.
-struct CellWriter {
-    ModBuilder& Module;
-    std::size_t Next = 0;
-
-    void Put(const ModCell& cell) {
-        const std::size_t per_pattern = Rows * Module.Channels;
-        const std::size_t pattern = Next / per_pattern;
-        const std::size_t in_pattern = Next % per_pattern;
-        Module.SetCell(pattern, in_pattern / Module.Channels, in_pattern % Module.Channels, cell);
-        ++Next;
-        std::vector<std::uint8_t> orders(pattern + 1);
-        std::iota(orders.begin(), orders.end(), 0);
-        Module.SetOrders(orders);
-    }
-};
 
 LibxmpModule Libxmp(const Bytes& bytes) {
     LibxmpLoad loaded = LoadWithLibxmp(bytes);
@@ -216,27 +190,13 @@ INSTANTIATE_TEST_SUITE_P(Oracle, EveryChannelCount, ::testing::Values(4, 6, 8));
 
 // Every period a cell can hold, 1 to 4095, so also every finetuned period real modules use.
 TEST_P(EveryChannelCount, EveryPeriodAgrees) {
-    ModBuilder module(GetParam());
-    CellWriter cells{module};
-    for (std::uint16_t period = 1; period < 4096; ++period) {
-        cells.Put({.Period = period, .Instrument = static_cast<std::uint8_t>(1 + period % 31)});
-    }
-    ExpectAgreement(Name("every period"), module.Build());
+    ExpectAgreement(Name("every period"), EveryPeriodModule(GetParam()).Build());
 }
 
 // The table's periods and the finetuned ones between them (finetune -8 to 7, an eighth of a
 // semitone each), in a module that libxmp takes for an ordinary tracker's.
 TEST_P(EveryChannelCount, TableAndFinetunedPeriodsAgree) {
-    ModBuilder module(GetParam());
-    CellWriter cells{module};
-    for (std::uint16_t period : TablePeriods) {
-        for (int finetune = -8; finetune < 8; ++finetune) {
-            const auto tuned =
-                static_cast<std::uint16_t>(std::lround(period * std::exp2(-finetune / 96.0)));
-            cells.Put({.Period = tuned, .Instrument = static_cast<std::uint8_t>(1 + tuned % 31)});
-        }
-    }
-    ExpectAgreement(Name("finetuned periods"), module.Build());
+    ExpectAgreement(Name("finetuned periods"), FinetunedPeriodsModule(GetParam()).Build());
 }
 
 // Every effect number with every parameter, every other one with a note; with 4 channels
@@ -246,97 +206,23 @@ TEST_P(EveryChannelCount, EveryEffectAgrees) {
         GetParam() == 4 ? std::vector<std::string>{"M.K.", "FLT4"}
                         : std::vector<std::string>{ModBuilder(GetParam()).Signature};
     for (const std::string& signature : signatures) {
-        ModBuilder module(GetParam());
-        module.Signature = signature;
-        CellWriter cells{module};
-        for (std::size_t k = 0; k < 16 * 256; ++k) {
-            const bool note = k % 2 == 0;
-            cells.Put({.Period = note ? TablePeriods[k / 2 % 60] : std::uint16_t{0},
-                       .Instrument = note ? static_cast<std::uint8_t>(1 + k % 31) : std::uint8_t{0},
-                       .Effect = static_cast<std::uint8_t>(k / 256),
-                       .Parameter = static_cast<std::uint8_t>(k % 256)});
-        }
-        ExpectAgreement(Name("every effect " + signature), module.Build());
+        ExpectAgreement(Name("every effect " + signature),
+                        EveryEffectModule(GetParam(), signature).Build());
     }
 }
 
 // Instruments 0 to 255 with notes in one pattern, and without in the next.
 TEST_P(EveryChannelCount, EveryInstrumentAgrees) {
-    ModBuilder module(GetParam());
-    CellWriter cells{module};
-    for (std::size_t ins = 0; ins < 256; ++ins) {
-        cells.Put({.Period = 428, .Instrument = static_cast<std::uint8_t>(ins)});
-    }
-    cells.Next = Rows * GetParam();
-    for (std::size_t ins = 0; ins < 256; ++ins) {
-        cells.Put({.Instrument = static_cast<std::uint8_t>(ins),
-                   .Effect = 0xF,
-                   .Parameter = static_cast<std::uint8_t>(ins)});
-    }
-    ExpectAgreement(Name("every instrument"), module.Build());
+    ExpectAgreement(Name("every instrument"), EveryInstrumentModule(GetParam()).Build());
 }
 
 TEST(Oracle, SampleShapesAgree) {
-    struct Shape {
-        std::uint16_t Length, LoopStart, LoopLength;  // words
-    };
-    const std::vector<Shape> shapes = {
-        {32, 0, 1},
-        {32, 0, 0},
-        {32, 8, 1},
-        {32, 8, 0},
-        {32, 0, 2},
-        {32, 0, 32},
-        {32, 4, 8},
-        {32, 16, 16},
-        {32, 16, 17},
-        {32, 20, 100},
-        {32, 0, 40},
-        {32, 31, 2},
-        {32, 32, 2},
-        {32, 40, 4},
-        {32, 31, 1},
-        {0, 0, 1},
-        {0, 4, 8},
-        {1, 0, 1},
-        {1, 0, 2},
-        {2, 1, 1},
-        {3, 1, 2},
-        {64, 60, 60},
-        {64, 10, 54},
-        {0xFFFF, 0xFFF0, 0x20},
-        {200, 0xFFFF, 0xFFFF},
-        {100, 99, 1},
-        {100, 50, 50},
-        {6, 0, 3},
-    };
-    ModBuilder module;
-    for (std::size_t i = 0; i < shapes.size(); ++i) {
-        Bytes body(std::size_t{shapes[i].Length} * 2);
-        for (std::size_t k = 0; k < body.size(); ++k) {
-            body[k] = static_cast<std::uint8_t>(k * 37 + i);
-        }
-        ModSample& sample = module.SetSample(i, "shape " + std::to_string(i), body);
-        sample.LoopStartWords = shapes[i].LoopStart;
-        sample.LoopLengthWords = shapes[i].LoopLength;
-        sample.Volume = static_cast<std::uint8_t>(i * 64 / shapes.size());
-        sample.Finetune = static_cast<std::uint8_t>(i % 16);
-        module.SetCell(0, i, 0, {.Period = 428, .Instrument = static_cast<std::uint8_t>(i + 1)});
-    }
-    ExpectAgreement("sample shapes", module.Build());
+    ExpectAgreement("sample shapes", SampleShapesModule().Build());
 }
 
 // libxmp is given these with the volume and finetune brought into range; the rest is compared.
 TEST(Oracle, VolumesAndFinetunesThatLibxmpRefusesAgreeInTheRest) {
-    ModBuilder module;
-    const std::vector<std::pair<int, int>> headers = {{65, 0}, {128, 16}, {255, 0x20}, {64, 0xFF}};
-    for (std::size_t i = 0; i < headers.size(); ++i) {
-        ModSample& sample = module.SetSample(i, "loud", Bytes(16, static_cast<std::uint8_t>(i)));
-        sample.Volume = static_cast<std::uint8_t>(headers[i].first);
-        sample.Finetune = static_cast<std::uint8_t>(headers[i].second);
-        module.SetCell(0, i, 1, {.Period = 856, .Instrument = static_cast<std::uint8_t>(i + 1)});
-    }
-    const Bytes bytes = module.Build();
+    const Bytes bytes = OutOfRangeHeadersModule().Build();
     ASSERT_FALSE(LoadWithLibxmp(bytes).Module.has_value());
     ExpectAgreement("out-of-range headers", bytes);
 }
@@ -344,41 +230,20 @@ TEST(Oracle, VolumesAndFinetunesThatLibxmpRefusesAgreeInTheRest) {
 // Patterns 0 and 2 hold notes; 1 is empty; 3 holds only effects KVL drops; 4 and 5 are empty:
 // KVL stores three, and the cells of the other three must be what KVL makes of nothing.
 TEST(Oracle, TrailingEmptyPatternsAgree) {
-    ModBuilder module;
-    module.SetPatternCount(6);
-    module.SetOrders({0, 1, 2, 3, 4, 5});
-    module.SetCell(0, 0, 0, {.Period = 428, .Instrument = 1});
-    module.SetCell(2, 63, 3, {.Period = 214, .Instrument = 2, .Effect = SetVolume, .Parameter = 9});
-    module.SetCell(3, 1, 1, {.Effect = 0x8, .Parameter = 0x80});
-    module.SetCell(3, 2, 2, {.Effect = 0xE, .Parameter = 0x12});
-    const OracleReport report = CheckModule("trailing patterns", module.Build());
+    const OracleReport report = CheckModule("trailing patterns", TrailingPatternsModule().Build());
     EXPECT_EQ(report.MismatchCount, 0u) << Joined(report.Mismatches);
     EXPECT_EQ(report.Cells, 6 * Rows * 4);
 }
 
 TEST(Oracle, OrderListsAgree) {
-    for (const std::size_t song_length : {0, 1, 3, 127, 128, 200, 255}) {
-        ModBuilder module;
-        module.SetPatternCount(4);
-        for (std::size_t i = 0; i < module.Orders.size(); ++i) {
-            module.Orders[i] = static_cast<std::uint8_t>((i * 7) % 4);
-        }
-        module.SongLength = static_cast<std::uint8_t>(song_length);
-        for (std::size_t p = 0; p < 4; ++p) {
-            module.SetCell(p, p, p, {.Period = 428, .Instrument = 1});
-        }
-        ExpectAgreement("song length " + std::to_string(song_length), module.Build());
+    for (const std::uint8_t song_length : {0, 1, 3, 127, 128, 200, 255}) {
+        ExpectAgreement("song length " + std::to_string(song_length),
+                        SongLengthModule(song_length).Build());
     }
 }
 
 TEST(Oracle, CutShortFilesAgreeInWhatTheyHold) {
-    ModBuilder module;
-    module.SetCell(0, 5, 1, {.Period = 428, .Instrument = 1});
-    ModSample& looped = module.SetSample(0, "a", Bytes(64, 5));
-    looped.LoopStartWords = 4;
-    looped.LoopLengthWords = 8;
-    module.SetSample(1, "b", Bytes(64, 7));
-    const Bytes whole = module.Build();
+    const Bytes whole = CutShortModule().Build();
     for (const std::size_t cut : {1, 10, 64, 100}) {
         const Bytes bytes(whole.begin(), whole.end() - static_cast<std::ptrdiff_t>(cut));
         const OracleReport report = CheckModule("cut " + std::to_string(cut), bytes);
@@ -523,6 +388,32 @@ TEST(OracleCheck, ChecksTheModulesOfAFolderAndSumsUp) {
                              root + "/deeper/odd.mod: refused: Unknown module type",
                              "1 refused by the converter, 0 not checked",
                              "4 files, 768 cells, 3 samples checked, 0 mismatches",
+                         }));
+}
+
+TEST(OracleCheck, TheRoundTripModeTakesEachModuleTheWayBackToo) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "songs");
+    ModBuilder song;
+    song.SetOrders({0, 1});
+    song.SetCell(1, 0, 0, {.Period = 428, .Instrument = 1, .Effect = 0x8, .Parameter = 0x40});
+    ModSample& looped = song.SetSample(0, "s", Bytes(8, 1));
+    looped.LoopStartWords = 3;
+    looped.LoopLengthWords = 9;  // cut at the end
+    ModBuilder unknown;
+    unknown.Signature = "M!K!";
+    WriteFile(dir / "songs/a.mod", song.Build());
+    WriteFile(dir / "songs/b.mod", unknown.Build());
+
+    const CommandOutput run = RunOracleCheck(dir, "--round-trip' '" + (dir / "songs").string());
+    EXPECT_EQ(run.Exit, 0) << Joined(run.Lines);
+    const std::string root = (dir / "songs").string();
+    EXPECT_EQ(run.Lines, (std::vector<std::string>{
+                             root + "/a.mod: ok, 512 cells, 1 sample",
+                             root + "/b.mod: refused: Unknown module type",
+                             "1 refused by the converter, 0 not checked",
+                             "2 files: 1 round trips identical, 512 cells, 1 samples checked, 0 "
+                             "mismatches",
                          }));
 }
 

@@ -1,7 +1,6 @@
 #include "tests/support/mod_builder.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -53,6 +52,15 @@ std::array<std::uint8_t, 4> EncodeModCell(const ModCell& cell) {
         static_cast<std::uint8_t>(cell.Period & 0xFF),
         static_cast<std::uint8_t>((cell.Instrument & 0x0F) << 4 | (cell.Effect & 0x0F)),
         cell.Parameter,
+    };
+}
+
+ModCell DecodeModCell(const std::uint8_t* bytes) {
+    return {
+        .Period = static_cast<std::uint16_t>((bytes[0] & 0x0F) << 8 | bytes[1]),
+        .Instrument = static_cast<std::uint8_t>((bytes[0] & 0xF0) | bytes[2] >> 4),
+        .Effect = static_cast<std::uint8_t>(bytes[2] & 0x0F),
+        .Parameter = bytes[3],
     };
 }
 
@@ -116,6 +124,46 @@ std::vector<std::uint8_t> ModBuilder::Build() const {
     return out;
 }
 
+ModCell ModBuilder::Cell(std::size_t pattern, std::size_t row, std::size_t channel) const {
+    return DecodeModCell(&Patterns.at(pattern * PatternBytes() + (row * Channels + channel) * 4));
+}
+
+std::optional<ModBuilder> ParseModule(std::span<const std::uint8_t> bytes) {
+    const ModFacts facts = ReadModFacts(bytes);
+    if (facts.Channels == 0) {
+        return std::nullopt;
+    }
+    ModBuilder module(facts.Channels);
+    const auto text = [&](std::size_t at, std::size_t size) {
+        return std::string(bytes.begin() + at, bytes.begin() + at + size);
+    };
+    module.Title = text(0, TitleSize);
+    module.Signature = text(SignatureAt, 4);
+    module.SongLength = bytes[SongLengthAt];
+    module.UnusedByte = bytes[UnusedAt];
+    std::copy_n(bytes.begin() + OrdersAt, OrderEntries, module.Orders.begin());
+    std::size_t at = ModBuilder::HeaderBytes;
+    const auto take = [&](std::size_t size) {
+        const std::size_t from = std::min(at, bytes.size());
+        const std::size_t to = std::min(at + size, bytes.size());
+        at += size;
+        return std::vector<std::uint8_t>(bytes.begin() + from, bytes.begin() + to);
+    };
+    module.Patterns = take(facts.PatternsNamed * module.PatternBytes());
+    for (std::size_t i = 0; i < SampleHeaderCount; ++i) {
+        const std::size_t header = SampleHeaderStart + i * SampleHeaderSize;
+        ModSample& sample = module.Samples[i];
+        sample.Name = text(header, NameSize);
+        sample.LengthWords = GetBigWord(bytes, header + LengthInHeader);
+        sample.Finetune = bytes[header + 24];
+        sample.Volume = bytes[header + 25];
+        sample.LoopStartWords = GetBigWord(bytes, header + 26);
+        sample.LoopLengthWords = GetBigWord(bytes, header + 28);
+        sample.Body = take(std::size_t{sample.LengthWords} * 2);
+    }
+    return module;
+}
+
 std::size_t ModFacts::DeclaredSize() const {
     return Channels == 0 ? 0
                          : ModBuilder::HeaderBytes +
@@ -140,13 +188,4 @@ ModFacts ReadModFacts(std::span<const std::uint8_t> bytes) {
         facts.BodyBytes += std::size_t{GetBigWord(bytes, at)} * 2;
     }
     return facts;
-}
-
-bool SaveModule(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return std::fclose(out) == 0 && written;
 }

@@ -1,11 +1,12 @@
-// Builds MOD module files byte by byte, for the tests' fixtures and the demo generator. It knows
-// the layout from its own constants, not from the converter's, so that a wrong offset in the
-// converter cannot hide behind the same wrong offset here.
+// Builds MOD module files byte by byte for the tests' fixtures, and reads them back for the
+// tests of the MOD writer. It knows the layout from its own constants, not from mod/, so that a
+// wrong offset in the project's code cannot hide behind the same wrong offset here.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,8 +29,9 @@ struct ModCell {
     std::uint8_t Parameter = 0;
 };
 
-// The four bytes of a source cell.
+// The four bytes of a source cell, and back.
 std::array<std::uint8_t, 4> EncodeModCell(const ModCell& cell);
+ModCell DecodeModCell(const std::uint8_t* bytes);
 
 struct ModBuilder {
     static constexpr std::size_t HeaderBytes = 1084;
@@ -62,7 +64,16 @@ struct ModBuilder {
     std::size_t BodiesOffset() const { return HeaderBytes + Patterns.size(); }
 
     std::vector<std::uint8_t> Build() const;
+
+    // The cell at pattern, row, channel of the pattern data.
+    ModCell Cell(std::size_t pattern, std::size_t row, std::size_t channel) const;
 };
+
+// A MOD file taken apart into the builder's fields: the title and names as the 20 and 22 bytes
+// they are (NUL bytes included), the patterns the order list names and each body, as far as the
+// file holds them. None when the file is shorter than its header or its signature is none of
+// "M.K.", "FLT4", "6CHN" and "8CHN".
+std::optional<ModBuilder> ParseModule(std::span<const std::uint8_t> bytes);
 
 // What a source's bytes declare by the layout's rules, read with the builder's own offsets: the
 // channels its signature names (0 when it names none or the file is too short to hold it), how
@@ -77,6 +88,3 @@ struct ModFacts {
 };
 
 ModFacts ReadModFacts(std::span<const std::uint8_t> bytes);
-
-// Writes a built module to a file; false when it could not be written whole (errno says why).
-bool SaveModule(const std::string& path, const std::vector<std::uint8_t>& bytes);

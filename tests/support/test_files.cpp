@@ -75,6 +75,17 @@ std::string Utf8Name(const fs::path& path) {
     return std::string(name.begin(), name.end());
 }
 
+std::string ReadmeBlockAfter(const std::string& intro) {
+    const Bytes readme = ReadFile(fs::path(VELDRAN_SOURCE_DIR) / "README.md").value_or(Bytes{});
+    const std::string text(readme.begin(), readme.end());
+    const auto start = text.find(intro);
+    const auto end = text.find("```\n", start == std::string::npos ? 0 : start + intro.size());
+    if (start == std::string::npos || end == std::string::npos) {
+        return {};
+    }
+    return text.substr(start + intro.size(), end - start - intro.size());
+}
+
 std::vector<std::string> FilesIn(const fs::path& directory) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(directory)) {
@@ -122,10 +133,24 @@ RunOutput RunIn(const fs::path& directory, const std::vector<std::string>& argum
     return RunOutput{.Code = code, .Console = console, .Lines = SplitLines(console)};
 }
 
+Kvl2ModOutput RunKvl2ModIn(const fs::path& directory, const std::vector<std::string>& arguments) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(directory);
+    const ConsoleCapture out, errors;
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    const Kvl2ModExit code = RunKvl2Mod(views, out.Target(), errors.Target());
+    fs::current_path(previous);
+
+    const std::string text = out.Text();
+    return {
+        .Code = code, .Out = text, .Lines = SplitLines(text), .Errors = SplitLines(errors.Text())};
+}
+
 // Absolute, so that a run from another directory finds them; on Windows this also gives the
 // build's path its drive.
 const std::string VeldranProgram = Utf8Name(fs::absolute(VELDRAN_PATH));
 const std::string KvlDumpProgram = Utf8Name(fs::absolute(KVLDUMP_PATH));
+const std::string Kvl2ModProgram = Utf8Name(fs::absolute(KVL2MOD_PATH));
 
 ProgramOutput RunProgram(const ProgramStart& start) {
     StartedProgram started;
@@ -139,4 +164,17 @@ RunOutput RunProgramIn(const fs::path& directory, const std::vector<std::string>
         {.Directory = directory, .Arguments = arguments, .FileSizeLimit = file_size_limit});
     return RunOutput{
         .Code = static_cast<ExitCode>(run.Code), .Console = run.Output, .Lines = run.Lines};
+}
+
+Kvl2ModOutput RunKvl2ModProgramIn(const fs::path& directory,
+                                  const std::vector<std::string>& arguments,
+                                  std::uint64_t file_size_limit) {
+    const ProgramOutput run = RunProgram({.Program = Kvl2ModProgram,
+                                          .Directory = directory,
+                                          .Arguments = arguments,
+                                          .FileSizeLimit = file_size_limit});
+    return {.Code = static_cast<Kvl2ModExit>(run.Code),
+            .Out = run.Output,
+            .Lines = run.Lines,
+            .Errors = SplitLines(run.Errors)};
 }

@@ -1,5 +1,5 @@
-// Files and runs for the tests: a temporary directory, whole-file reads and writes, and a run of
-// the converter with its console output captured. The same on every host; what differs lives in
+// Files and runs for the tests: a temporary directory, whole-file reads and writes, and runs of
+// the programs with their console output captured. The same on every host; what differs lives in
 // test_host_posix.cpp and test_host_windows.cpp.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kvl2mod/run.h"
 #include "util/file_io.h"
 #include "veldran/run.h"
 
@@ -34,6 +35,10 @@ std::optional<Bytes> ReadFile(const std::filesystem::path& path);
 std::filesystem::path PathFromUtf8(std::string_view name);
 // A path's name as UTF-8.
 std::string Utf8Name(const std::filesystem::path& path);
+
+// The lines of README.md between `intro` and the next line "```": what a fenced block of the
+// README shows. Empty when the README has no such block.
+std::string ReadmeBlockAfter(const std::string& intro);
 
 // The names of the regular files in a directory, as UTF-8, sorted.
 std::vector<std::string> FilesIn(const std::filesystem::path& directory);
@@ -67,9 +72,22 @@ struct RunOutput {
 // directory afterwards.
 RunOutput RunIn(const std::filesystem::path& directory, const std::vector<std::string>& arguments);
 
+struct Kvl2ModOutput {
+    Kvl2ModExit Code;
+    std::string Out;                  // standard output, as it was printed
+    std::vector<std::string> Lines;   // the same, split into lines
+    std::vector<std::string> Errors;  // standard error's lines
+};
+
+// Runs kvl2mod with `arguments` from inside `directory`, restoring the working directory
+// afterwards.
+Kvl2ModOutput RunKvl2ModIn(const std::filesystem::path& directory,
+                           const std::vector<std::string>& arguments);
+
 // The built programs.
 extern const std::string VeldranProgram;
 extern const std::string KvlDumpProgram;
+extern const std::string Kvl2ModProgram;
 
 // Where a started program's standard output goes.
 enum class OutputTo : std::uint8_t {
@@ -128,6 +146,11 @@ ProgramOutput RunProgram(const ProgramStart& start);
 RunOutput RunProgramIn(const std::filesystem::path& directory,
                        const std::vector<std::string>& arguments,
                        std::uint64_t file_size_limit = NoLimit);
+
+// The same for kvl2mod, with standard error apart.
+Kvl2ModOutput RunKvl2ModProgramIn(const std::filesystem::path& directory,
+                                  const std::vector<std::string>& arguments,
+                                  std::uint64_t file_size_limit = NoLimit);
 
 // Whether the test runs as root (never on Windows), and lets "nobody" into `directory` and write
 // there.

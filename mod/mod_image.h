@@ -1,0 +1,71 @@
+// A MOD module as the pieces of one gathered write: the header built here from its raw fields,
+// then the pattern bytes and the signed bodies from wherever their owner keeps them. The MOD
+// writer fills the fields from a song; the generators of the demo, the benchmark's modules and
+// the fuzz seeds fill them, and their raw cells, directly.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "mod/mod_layout.h"
+#include "song/packed_cell.h"
+#include "util/file_io.h"
+
+// One sample header, field by field as the file holds it.
+struct ModSampleFields {
+    std::array<std::uint8_t, ModLayout::NameSize> Name{};
+    std::uint16_t LengthWords = 0;
+    std::uint8_t Finetune = 0;
+    std::uint8_t Volume = MaxVolume;
+    std::uint16_t LoopStartWords = 0;
+    std::uint16_t LoopLengthWords = ModLayout::NoLoopWords;
+
+    friend bool operator==(const ModSampleFields&, const ModSampleFields&) = default;
+};
+
+// Everything before the patterns.
+struct ModHeaderFields {
+    std::array<std::uint8_t, ModLayout::TitleSize> Title{};
+    std::array<ModSampleFields, ModLayout::SampleCount> Samples{};
+    std::uint8_t SongLength = 0;
+    std::uint8_t UnusedByte = ModLayout::UnusedByteValue;
+    std::array<std::uint8_t, ModLayout::OrderCount> Orders{};
+    std::array<std::uint8_t, ModLayout::SignatureSize> Signature{};
+};
+
+// A text in a fixed field, as trackers write one: its first bytes, as many as the field holds,
+// then NUL bytes to the field's end; spaces at the end of what is kept become NUL bytes too.
+void PutModText(std::span<std::uint8_t> field, std::string_view text);
+
+// The field of a signature such as "M.K.".
+std::array<std::uint8_t, ModLayout::SignatureSize> SignatureField(std::string_view signature);
+
+// The 1,084 header bytes of the fields, at their offsets, numbers big-endian.
+void PutModHeader(const ModHeaderFields& fields,
+                  std::span<std::uint8_t, ModLayout::HeaderSize> header);
+
+struct ModImage {
+    std::array<std::uint8_t, ModLayout::HeaderSize> Header{};
+    // Header, patterns, then each body, and a byte of silence after a body of an odd length.
+    std::array<ByteView, 2 + 2 * ModLayout::SampleCount> Pieces{};
+    std::size_t PieceCount = 0;
+    std::size_t PatternsWritten = 0;  // set by the MOD writer
+    std::uint64_t Bytes = 0;          // the file's size
+
+    ModImage() = default;
+    // Its first piece points into itself.
+    ModImage(const ModImage&) = delete;
+    ModImage& operator=(const ModImage&) = delete;
+
+    std::span<const ByteView> View() const { return std::span(Pieces).first(PieceCount); }
+};
+
+// Fills `image` with the file of `fields`, `patterns` (raw cells, as the file holds them) and
+// `bodies` (signed, one per sample in slot order, each as long as its length says or one byte
+// shorter), which must stay as they are while the image is in use. A body of an odd number of
+// bytes is followed by one byte of silence, so that it fills its words.
+void GatherModImage(const ModHeaderFields& fields, ByteView patterns,
+                    std::span<const ByteView, ModLayout::SampleCount> bodies, ModImage& image);
