@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <string>
 
+#include "util/console_events.h"
 #include "util/file_io.h"
 #include "util/path_name.h"
+#include "util/process.h"
 #include "util/read_fault.h"
 #include "util/wide_text.h"
 #include "util/windows_api.h"
@@ -328,6 +330,9 @@ SystemError OpenToWriteInto(const std::string& name, OpenFile& file) {
 SystemError CreateTemporaryBeside(const std::string& target, TemporaryFile& file) {
     std::uint64_t state = NameSeed();
     DWORD error = ERROR_FILE_EXISTS;
+    // Ctrl+C must find the new file watched from the moment it exists, or it stays behind: the
+    // console's handler waits from before it is created until its name is watched.
+    HoldConsoleEvents();
     for (int attempt = 0; attempt < TemporaryNameAttempts && IsTaken(error); ++attempt) {
         file.Name = TemporaryName(target, state);
         // CREATE_NEW makes the file itself, never opening what a planted link points to. Shared
@@ -337,6 +342,10 @@ SystemError CreateTemporaryBeside(const std::string& target, TemporaryFile& file
                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
         error = file.File.IsOpen() ? ERROR_SUCCESS : GetLastError();
     }
+    if (error == ERROR_SUCCESS) {
+        WatchTemporary(file.Name);
+    }
+    ReleaseConsoleEvents();
     return static_cast<SystemError>(error);
 }
 

@@ -4,6 +4,7 @@
 // that the handler keeps until the process is gone.
 #include <string>
 
+#include "util/console_events.h"
 #include "util/process.h"
 #include "util/wide_text.h"
 #include "util/windows_api.h"
@@ -13,14 +14,28 @@ namespace {
 // What ends a process that Ctrl+C has interrupted, as the system's own handler would end it.
 constexpr UINT InterruptedStatus = static_cast<UINT>(STATUS_CONTROL_C_EXIT);
 
-SRWLOCK watched_lock = SRWLOCK_INIT;
+// A critical section, which one thread may enter again: the file services hold it while they
+// make a temporary file and watch its name, which takes it too.
+struct WatchLock {
+    CRITICAL_SECTION Section;
+
+    WatchLock() { InitializeCriticalSection(&Section); }
+    WatchLock(const WatchLock&) = delete;
+    WatchLock& operator=(const WatchLock&) = delete;
+};
+
+CRITICAL_SECTION& Lock() {
+    static WatchLock lock;
+    return lock.Section;
+}
+
 std::wstring watched_temporary;
 
 BOOL WINAPI RemoveTemporaryAndEnd(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
     }
-    AcquireSRWLockExclusive(&watched_lock);
+    EnterCriticalSection(&Lock());
     // The file is open for writing, shared for deletion: it goes when its handle closes, which
     // the end of the process does. Renamed into place already, it is no longer there to remove.
     if (!watched_temporary.empty()) {
@@ -33,6 +48,14 @@ BOOL WINAPI RemoveTemporaryAndEnd(DWORD event) {
 
 }  // namespace
 
+void HoldConsoleEvents() {
+    EnterCriticalSection(&Lock());
+}
+
+void ReleaseConsoleEvents() {
+    LeaveCriticalSection(&Lock());
+}
+
 void PrepareProcess() {
     // A name on a drive without a disk in it is an error, not a dialog box waiting for a click.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -41,13 +64,13 @@ void PrepareProcess() {
 
 void WatchTemporary(const std::string& name) {
     const std::u16string wide = Utf16FromUtf8(name);
-    AcquireSRWLockExclusive(&watched_lock);
+    HoldConsoleEvents();
     watched_temporary.assign(wide.begin(), wide.end());
-    ReleaseSRWLockExclusive(&watched_lock);
+    ReleaseConsoleEvents();
 }
 
 void ForgetTemporary() {
-    AcquireSRWLockExclusive(&watched_lock);
+    HoldConsoleEvents();
     watched_temporary.clear();
-    ReleaseSRWLockExclusive(&watched_lock);
+    ReleaseConsoleEvents();
 }
