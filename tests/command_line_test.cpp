@@ -2,19 +2,23 @@
 // a run before anything is converted.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "kvldump/dump_run.h"
+#include "tests/support/host_facts.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "util/block_memory.h"
+#include "util/host_rules.h"
 
 namespace {
 
@@ -125,7 +129,7 @@ TEST(CommandLine, TheReadmeShowsTheHelpAsItIs) {
     TempDir dir;
     const std::string help = RunIn(dir.Path, {"--help"}).Console;
     ASSERT_FALSE(help.empty());
-    EXPECT_EQ(ReadmeBlockAfter("`veldran --help` prints:\n\n```\n"), help);
+    EXPECT_EQ(HostLines(ReadmeBlockAfter("`veldran --help` prints:\n\n```\n")), help);
 }
 
 TEST(CommandLine, VersionIsTheBannerLineAlone) {
@@ -135,7 +139,7 @@ TEST(CommandLine, VersionIsTheBannerLineAlone) {
         WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
         const RunOutput run = RunIn(dir.Path, arguments);
         EXPECT_EQ(run.Code, ExitCode::Shown);
-        EXPECT_EQ(run.Console, std::string(Banner) + "\n");
+        EXPECT_EQ(run.Console, HostLines(std::string(Banner) + "\n"));
         EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
     }
 }
@@ -214,9 +218,8 @@ ExitCode RunWithConsole(const TempDir& dir, const std::vector<std::string>& argu
 // As the standard tools do, a run whose words did not reach its output does not end as if they
 // had: exit code 7, unless the run failed with a code of its own. The conversion stays done.
 TEST(CommandLine, OutputThatCannotBeWrittenIsNotASuccess) {
-    const OpenFile full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
-    ASSERT_TRUE(full.IsOpen());
-    const Console console{.Handle = full.Handle};
+    const OpenFile failing = OutputThatFails();
+    const Console console{.Handle = failing.Handle};
     ModBuilder module;
     module.SetSample(0, "s", Bytes(100, 1));
     const Bytes whole = module.Build();
@@ -279,28 +282,52 @@ TEST(CommandLine, NamesInMessagesCannotDriveTheTerminal) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
     const RunOutput titled = RunIn(dir.Path, {"-v", "SONG", "x\x1b]0;t\x07"});
+#ifdef _WIN32
+    // No Windows file name holds a control character: the name is refused, and shown escaped.
+    EXPECT_EQ(titled.Code, ExitCode::CannotWrite) << titled.Console;
+    ASSERT_EQ(titled.Lines.size(), 3u) << titled.Console;
+    EXPECT_TRUE(titled.Lines[2].starts_with("Cannot write x\\x1B]0;t\\x07.KVL: "))
+        << titled.Lines[2];
+    // "\" separates folders there, and is shown as it is.
+    const std::string backslash = "\\";
+#else
     EXPECT_EQ(titled.Code, ExitCode::Converted) << titled.Console;
     ASSERT_EQ(titled.Lines.size(), 3u) << titled.Console;
     EXPECT_TRUE(titled.Lines[2].starts_with("SONG.MOD -> x\\x1B]0;t\\x07.KVL: 4 channels"))
         << titled.Lines[2];
     EXPECT_TRUE(std::filesystem::exists(dir / "x\x1b]0;t\x07.KVL"));
+    const std::string backslash = "\\\\";
+#endif
 
-    const std::vector<std::pair<std::string, std::string>> refused = {
-        {"gone/a\nb", "Cannot write gone/a\\x0Ab.KVL: No such file or directory"},
-        {"gone/x\\y", "Cannot write gone/x\\\\y.KVL: No such file or directory"},
-        {"gone/M\xC3\xBCsik", "Cannot write gone/M\xC3\xBCsik.KVL: No such file or directory"},
-        {"gone/\x7F", "Cannot write gone/\\x7F.KVL: No such file or directory"},
+    struct Refused {
+        std::string Target;
+        std::string Shown;
+        bool Control;  // holds a control byte, which Windows refuses in a name as such
     };
-    for (const auto& [target, message] : refused) {
-        const RunOutput run = RunIn(dir.Path, {"SONG", target});
+    const std::vector<Refused> refused = {
+        {"gone/a\nb", "Cannot write gone/a\\x0Ab.KVL: ", true},
+        {"gone/x\\y", "Cannot write gone/x" + backslash + "y.KVL: ", false},
+        {"gone/M\xC3\xBCsik", "Cannot write gone/M\xC3\xBCsik.KVL: ", false},
+        {"gone/\x7F", "Cannot write gone/\\x7F.KVL: ", false},
+    };
+    for (const Refused& r : refused) {
+        const RunOutput run = RunIn(dir.Path, {"SONG", r.Target});
         EXPECT_EQ(run.Code, ExitCode::CannotWrite);
-        EXPECT_EQ(run.Lines, Said(message));
+        ASSERT_EQ(run.Lines.size(), 3u) << run.Console;
+        EXPECT_TRUE(run.Lines[2].starts_with(r.Shown)) << run.Lines[2];
+        if (!r.Control || DirectorySeparators.find('\\') == std::string_view::npos) {
+            EXPECT_EQ(run.Lines, Said(r.Shown + MissingFolderText()));
+        }
     }
 }
 
 // A terminal named as the source is refused, and opening it to find out must not make it the
 // controlling terminal of a process that has none (a daemon, a job started with setsid).
 TEST(CommandLine, ATerminalGivenAsTheSourceDoesNotBecomeTheControllingOne) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no controlling terminal; its console and other devices as a "
+                    "source have a test of their own";
+#else
     const pid_t child = ::fork();
     if (child == 0) {
         // A session of its own, without a controlling terminal, and a terminal to offer it.
@@ -324,6 +351,7 @@ TEST(CommandLine, ATerminalGivenAsTheSourceDoesNotBecomeTheControllingOne) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not refused, 3: became the controlling terminal";
+#endif
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kvl/kvl_reader.h"
+#include "tests/support/host_facts.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "util/block_memory.h"
@@ -103,11 +104,11 @@ TEST(Conversion, AReadThatFailsIsReportedAndWritesNothing) {
         TempDir dir;
         WriteFile(dir / "SONG.MOD", source);
         WriteFile(dir / "SONG.KVL", {'o', 'l', 'd'});
-        InjectReadFault(c.Offset, EIO);
+        InjectReadFault(c.Offset, FailingDiskError());
         const RunOutput run = RunIn(dir.Path, {"SONG"});
         InjectReadFault(NoReadFault, 0);
         EXPECT_EQ(run.Code, ExitCode::CannotRead) << c.Where;
-        EXPECT_EQ(run.Lines.back(), "Cannot read SONG.MOD: Input/output error") << c.Where;
+        EXPECT_EQ(run.Lines.back(), "Cannot read SONG.MOD: " + FailingDiskText()) << c.Where;
         EXPECT_EQ(ReadFile(dir / "SONG.KVL"), (Bytes{'o', 'l', 'd'})) << c.Where;
         EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"SONG.KVL", "SONG.MOD"})) << c.Where;
     }

@@ -91,6 +91,12 @@ TEST(DeriveNames, TheRunUsesTheDerivedNames) {
         std::filesystem::create_directories(work / "sub.d");
         std::filesystem::create_directories(work / "out.d");
         std::filesystem::create_directories(dir / "music");
+        // For "v1.2\\tune" where "\\" separates directories.
+        std::filesystem::create_directories(work / "v1.2");
+        // A drive of its own ("D:OUT") is one the machine that runs the tests may not have.
+        if (c.ExpectedTarget.starts_with("D:")) {
+            continue;
+        }
         WriteFile(work / c.ExpectedSource, ModBuilder(4).Build());
 
         std::vector<std::string> arguments = {c.Source};

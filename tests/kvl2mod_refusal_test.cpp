@@ -4,7 +4,9 @@
 // as it was.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/host_facts.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/round_trip.h"
@@ -127,9 +130,9 @@ TEST(Kvl2ModRefusal, AReadThatFailsIsExitTwoNotATruncation) {
     const Bytes bytes = kvl.Build();
     for (const std::uint64_t offset :
          {std::uint64_t{0}, std::uint64_t{3197}, std::uint64_t{6000}}) {
-        InjectReadFault(offset, EIO);
+        InjectReadFault(offset, FailingDiskError());
         ExpectRefusal(bytes, Kvl2ModExit::CannotRead,
-                      "kvl2mod: cannot read SONG.KVL: Input/output error",
+                      "kvl2mod: cannot read SONG.KVL: " + FailingDiskText(),
                       "a fault at " + std::to_string(offset));
         InjectReadFault(NoReadFault, 0);
     }
@@ -154,18 +157,26 @@ void ExpectFailedWritesLeaveEveryFile(const fs::path& dir, const std::string& re
 }
 
 TEST(Kvl2ModRefusal, AFailedWriteLeavesEveryFileByteIdenticalAndNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit on the size of a file a process writes";
+#else
     TempDir dir;
     ExpectFailedWritesLeaveEveryFile(dir.Path, "File too large", [&](Lines arguments) {
         FileSizeLimit limit(5000);
         return RunKvl2ModIn(dir.Path, arguments);
     });
+#endif
 }
 
 TEST(Kvl2ModRefusal, TheProgramUnderAFileSizeLimitReportsItAndLeavesEveryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit on the size of a file a process writes";
+#else
     TempDir dir;
     ExpectFailedWritesLeaveEveryFile(dir.Path, "File too large", [&](Lines arguments) {
         return RunKvl2ModProgramIn(dir.Path, arguments, 5000);
     });
+#endif
 }
 
 TEST(Kvl2ModRefusal, AFullFileSystemLeavesEveryFileByteIdenticalAndNoTemporaryFile) {
@@ -189,11 +200,10 @@ TEST(Kvl2ModRefusal, AMissingDirectoryOrADirectoryInTheWayLeavesNothingBehind) {
     WriteFile(dir / "SONG.MOD" / "inside" / "keep", {1, 2, 3});
     const Kvl2ModOutput missing = RunKvl2ModIn(dir.Path, {"SONG", "out/SONG"});
     EXPECT_EQ(missing.Code, Kvl2ModExit::CannotWrite);
-    EXPECT_EQ(missing.Errors,
-              Lines{"kvl2mod: cannot write out/SONG.MOD: No such file or directory"});
+    EXPECT_EQ(missing.Errors, Lines{"kvl2mod: cannot write out/SONG.MOD: " + MissingFolderText()});
     const Kvl2ModOutput directory = RunKvl2ModIn(dir.Path, {"SONG"});
     EXPECT_EQ(directory.Code, Kvl2ModExit::CannotWrite);
-    EXPECT_EQ(directory.Errors, Lines{"kvl2mod: cannot write SONG.MOD: Is a directory"});
+    EXPECT_EQ(directory.Errors, Lines{"kvl2mod: cannot write SONG.MOD: " + DirectoryTargetText()});
     EXPECT_EQ(ReadFile(dir / "SONG.MOD" / "inside" / "keep"), (Bytes{1, 2, 3}));
     EXPECT_EQ(FilesIn(dir.Path), Lines{"SONG.KVL"});
 }
@@ -205,8 +215,12 @@ TEST(Kvl2ModRefusal, HugeFilesAreRefusedInLittleMemory) {
 #ifdef VELDRAN_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve far more address space than the limit allows";
 #endif
+#ifdef _WIN32
+    GTEST_SKIP() << "a limit on the memory a program may map (RLIMIT_AS) is POSIX, and so are "
+                    "sparse files by default";
+#endif
     constexpr std::uint64_t Gigabyte = std::uint64_t{1} << 30;
-    constexpr rlim_t Limit = 64 << 20;
+    constexpr std::uint64_t Limit = 64 << 20;
     TempDir dir;
     WriteFile(dir / "big.KVL", {'X', 'X'});
     fs::resize_file(dir / "big.KVL", 4 * Gigabyte);
@@ -241,6 +255,9 @@ TEST(Kvl2ModRefusal, HugeFilesAreRefusedInLittleMemory) {
 // A target the user may not write is refused, not replaced: as "nobody", a read-only file of
 // their own and a file of root's.
 TEST(Kvl2ModRefusal, ATargetTheUserMayNotWriteIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX users and permission bits; a read-only target has a test of its own";
+#else
     if (!RunningAsRoot()) {
         GTEST_SKIP() << "the test runs a program as the user nobody, which takes root";
     }
@@ -263,6 +280,7 @@ TEST(Kvl2ModRefusal, ATargetTheUserMayNotWriteIsRefused) {
         EXPECT_EQ(ReadFile(dir / name), OldTarget) << name;
     }
     EXPECT_EQ(FilesIn(dir.Path), (Lines{"READONLY.MOD", "SONG.KVL", "THEIRS.MOD"}));
+#endif
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 // kvl2mod as a user meets it: the names it reads and writes, the silence of a success, the
 // verbose report and each of its loss lines, the help, the version, and the one-line complaints
 // of a command line or a source it cannot take.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "tests/support/host_facts.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/round_trip.h"
@@ -50,12 +52,17 @@ TEST(Kvl2Mod, NamesFollowVeldransRulesWithTheRolesSwapped) {
         {{"SONG", ""}, "SONG.KVL", "SONG.MOD"},  // an empty TARGET is none
         {{"--", "-x.kvl"}, "-x.kvl", "-x.MOD"},
         {{"-"}, "-.KVL", "-.MOD"},
+#ifdef _WIN32
+        {{"v1.2\\tune"}, "v1.2\\tune.KVL", "v1.2\\tune.MOD"},  // "\" separates directories here
+#else
         {{"v1.2\\tune"}, "v1.2\\tune", "v1.MOD"},  // "\" separates nothing here
+#endif
     };
     for (const Case& c : cases) {
         TempDir dir;
         fs::create_directories(dir / "sub.d");
         fs::create_directories(dir / "out.d");
+        fs::create_directories(dir / "v1.2");
         WriteFile(dir / c.Source, SmallKvl());
         const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, c.Arguments);
         EXPECT_EQ(run.Code, Kvl2ModExit::Converted) << c.Source << ": " << run.Errors.size();
@@ -68,6 +75,12 @@ TEST(Kvl2Mod, NamesFollowVeldransRulesWithTheRolesSwapped) {
 TEST(Kvl2Mod, ADeviceTypedAsTargetIsWrittenIntoAsTyped) {
     TempDir dir;
     WriteFile(dir / "SONG.KVL", SmallKvl());
+#ifdef _WIN32
+    // Windows has NUL, and no device that is always full.
+    const Kvl2ModOutput nul = RunKvl2ModIn(dir.Path, {"SONG", "NUL"});
+    EXPECT_EQ(nul.Code, Kvl2ModExit::Converted);
+    EXPECT_EQ(FilesIn(dir.Path), Lines{"SONG.KVL"});
+#else
     const Kvl2ModOutput null = RunKvl2ModIn(dir.Path, {"SONG", "/dev/null"});
     EXPECT_EQ(null.Code, Kvl2ModExit::Converted);
     const Kvl2ModOutput full = RunKvl2ModIn(dir.Path, {"SONG", "/dev/full"});
@@ -75,6 +88,7 @@ TEST(Kvl2Mod, ADeviceTypedAsTargetIsWrittenIntoAsTyped) {
     EXPECT_EQ(full.Errors, Lines{"kvl2mod: cannot write /dev/full: No space left on device"});
     EXPECT_EQ(FilesIn(dir.Path), Lines{"SONG.KVL"});
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+#endif
 }
 
 TEST(Kvl2Mod, VerboseSumsUpTheSongInOneLineWhenNothingIsLost) {
@@ -183,7 +197,7 @@ TEST(Kvl2Mod, HelpAndVersionGoToStandardOutput) {
         TempDir dir;
         const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, arguments);
         EXPECT_EQ(run.Code, Kvl2ModExit::Shown);
-        EXPECT_EQ(run.Out, "kvl2mod v0.22, KVL to MOD module converter\n");
+        EXPECT_EQ(run.Out, HostLines("kvl2mod v0.22, KVL to MOD module converter\n"));
     }
 }
 
@@ -191,7 +205,7 @@ TEST(Kvl2Mod, TheReadmeShowsTheHelpAsItIs) {
     TempDir dir;
     const std::string help = RunKvl2ModIn(dir.Path, {"--help"}).Out;
     ASSERT_FALSE(help.empty());
-    EXPECT_EQ(ReadmeBlockAfter("`kvl2mod --help` prints:\n\n```\n"), help);
+    EXPECT_EQ(HostLines(ReadmeBlockAfter("`kvl2mod --help` prints:\n\n```\n")), help);
 }
 
 TEST(Kvl2Mod, AWrongCommandLineIsOneLineOnStandardErrorAndTouchesNoFile) {
@@ -220,19 +234,27 @@ TEST(Kvl2Mod, AWrongCommandLineIsOneLineOnStandardErrorAndTouchesNoFile) {
 TEST(Kvl2Mod, ASourceThatCannotBeOpenedIsExitTwo) {
     TempDir dir;
     fs::create_directory(dir / "FOLDER.KVL");
-    ASSERT_EQ(::mkfifo((dir / "FIFO.KVL").c_str(), 0600), 0);
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"MISSING", "cannot open MISSING.KVL: No such file or directory"},
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"MISSING", "cannot open MISSING.KVL: " + MissingFileText()},
         {"FOLDER", "cannot open FOLDER.KVL: not a regular file"},
-        {"FIFO", "cannot open FIFO.KVL: not a regular file"},
-        {"\x1b]0;x\x07", "cannot open \\x1B]0;x\\x07.KVL: No such file or directory"},
     };
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((dir / "FIFO.KVL").c_str(), 0600), 0);
+    cases.push_back({"FIFO", "cannot open FIFO.KVL: not a regular file"});
+    // Windows refuses a control byte in a name as such; on POSIX the name is only missing.
+    cases.push_back({"\x1b]0;x\x07", "cannot open \\x1B]0;x\\x07.KVL: " + MissingFileText()});
+#endif
     for (const auto& [name, problem] : cases) {
         const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, {name});
         EXPECT_EQ(run.Code, Kvl2ModExit::CannotOpen) << name;
         EXPECT_EQ(run.Errors, Lines{"kvl2mod: " + problem});
         EXPECT_TRUE(run.Out.empty());
     }
+    const Kvl2ModOutput escaped = RunKvl2ModIn(dir.Path, {"\x1b]0;x\x07"});
+    EXPECT_EQ(escaped.Code, Kvl2ModExit::CannotOpen);
+    ASSERT_EQ(escaped.Errors.size(), 1u);
+    EXPECT_TRUE(escaped.Errors[0].starts_with("kvl2mod: cannot open \\x1B]0;x\\x07.KVL: "))
+        << escaped.Errors[0];
     EXPECT_TRUE(FilesIn(dir.Path).empty());
 }
 
@@ -255,11 +277,8 @@ TEST(Kvl2Mod, MemoryThatCannotBeHadIsExitSixAndWritesNothing) {
 TEST(Kvl2Mod, OutputThatCannotBeWrittenIsExitSeven) {
     TempDir dir;
     WriteFile(dir / "SONG.KVL", SmallKvl());
-    const OpenFile full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
-    if (!full.IsOpen()) {
-        GTEST_SKIP() << "no /dev/full";
-    }
-    const Console out{.Handle = full.Handle};
+    const OpenFile failing = OutputThatFails();
+    const Console out{.Handle = failing.Handle};
     const ConsoleCapture errors;
     const auto run = [&](std::vector<std::string_view> arguments) {
         return RunKvl2Mod(arguments, out, errors.Target());
@@ -275,8 +294,8 @@ TEST(Kvl2Mod, OutputThatCannotBeWrittenIsExitSeven) {
     // The conversion itself stands.
     EXPECT_EQ(FilesIn(dir.Path), (Lines{"OTHER.MOD", "SONG.KVL", "SONG.MOD"}));
     EXPECT_EQ(SplitLines(errors.Text()),
-              (Lines{"kvl2mod: cannot write the report: No space left on device",
-                     "kvl2mod: cannot open MISSING.KVL: No such file or directory"}));
+              (Lines{"kvl2mod: cannot write the report: " + FailedOutputText(),
+                     "kvl2mod: cannot open MISSING.KVL: " + MissingFileText()}));
 
     // The program as a shell starts it: standard output closed (">&-"), or a pipe whose reader
     // has gone ("| true"). The target is written all the same.

@@ -1,8 +1,9 @@
 // kvldump as a user meets it: the listing of a module, the cells and names in it, the options,
 // and the one line that says why a file is not shown.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 #include "kvldump/cell_text.h"
 #include "kvldump/dump_run.h"
 #include "mod/cell_translation.h"
+#include "tests/support/host_facts.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "util/byte_order.h"
@@ -205,9 +207,12 @@ TEST(KvlDump, NamesAreEscapedSoThatTheyCannotDriveTheTerminal) {
     EXPECT_EQ(dump.Lines.back(),
               R"(  01           2           0           0      40  "\x1B[31mred\\)" +
                   std::string(13, ' ') + "\"");
-    for (const char byte : dump.Out) {
-        const auto value = static_cast<unsigned char>(byte);
-        EXPECT_TRUE(byte == '\n' || (value >= 0x20 && value < 0x7F)) << int{value};
+    // Between the host's line ends, nothing but printable ASCII.
+    for (const std::string& line : dump.Lines) {
+        for (const char byte : line) {
+            const auto value = static_cast<unsigned char>(byte);
+            EXPECT_TRUE(value >= 0x20 && value < 0x7F) << int{value};
+        }
     }
 }
 
@@ -340,13 +345,15 @@ TEST(KvlDump, OptionsChooseWhatIsShownAndWrongOnesAreUsageErrors) {
 TEST(KvlDump, AFileThatCannotBeOpenedOrIsNotARegularFileIsExitCodeTwo) {
     TempDir dir;
     fs::create_directory(dir / "folder.KVL");
-    ASSERT_EQ(::mkfifo((dir / "fifo.KVL").c_str(), 0600), 0);
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"missing.KVL",
-         "cannot open " + (dir / "missing.KVL").string() + ": No such file or directory"},
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"missing.KVL", "cannot open " + (dir / "missing.KVL").string() + ": " + MissingFileText()},
         {"folder.KVL", "cannot open " + (dir / "folder.KVL").string() + ": not a regular file"},
-        {"fifo.KVL", "cannot open " + (dir / "fifo.KVL").string() + ": not a regular file"},
     };
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((dir / "fifo.KVL").c_str(), 0600), 0);
+    cases.push_back(
+        {"fifo.KVL", "cannot open " + (dir / "fifo.KVL").string() + ": not a regular file"});
+#endif
     for (const auto& [name, problem] : cases) {
         const DumpOutput dump = Dump({(dir / name).string()});
         EXPECT_EQ(dump.Code, DumpExit::CannotOpen) << name;
@@ -354,33 +361,35 @@ TEST(KvlDump, AFileThatCannotBeOpenedOrIsNotARegularFileIsExitCodeTwo) {
         EXPECT_EQ(dump.Errors, std::vector<std::string>{"kvldump: " + problem});
     }
     const DumpOutput escaped = Dump({(dir / "\x1b[1m").string()});
-    EXPECT_EQ(escaped.Errors, std::vector<std::string>{"kvldump: cannot open " + dir.Path.string() +
-                                                       "/\\x1B[1m: No such file or directory"});
+    ASSERT_EQ(escaped.Errors.size(), 1u);
+    const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+    const std::string shown =
+        "kvldump: cannot open " + dir.Path.string() + separator + "\\x1B[1m: ";
+    EXPECT_TRUE(escaped.Errors[0].starts_with(shown)) << escaped.Errors[0];
+#ifndef _WIN32
+    // Windows refuses a control byte in a name as such; on POSIX it is only missing.
+    EXPECT_EQ(escaped.Errors[0], shown + MissingFileText());
+#endif
 }
 
 TEST(KvlDump, AListingThatCannotBeWrittenOutIsNotReportedAsShown) {
     TempDir dir;
     WriteFile(dir / "A.KVL", Converted(TwoPatterns()));
-    const OpenFile full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
-    if (!full.IsOpen()) {
-        GTEST_SKIP() << "no /dev/full";
-    }
+    const OpenFile failing = OutputThatFails();
     const ConsoleCapture errors;
     const std::string path = (dir / "A.KVL").string();
     const std::vector<std::string_view> arguments = {path};
-    EXPECT_EQ(RunKvlDump(arguments, Console{.Handle = full.Handle}, errors.Target()),
+    EXPECT_EQ(RunKvlDump(arguments, Console{.Handle = failing.Handle}, errors.Target()),
               DumpExit::CannotWrite);
-    EXPECT_EQ(
-        SplitLines(errors.Text()),
-        std::vector<std::string>{"kvldump: cannot write the listing: No space left on device"});
+    EXPECT_EQ(SplitLines(errors.Text()),
+              std::vector<std::string>{"kvldump: cannot write the listing: " + FailedOutputText()});
 }
 
 TEST(KvlDump, HelpThatCannotBeWrittenOutIsNotReportedAsShown) {
-    const OpenFile full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
-    ASSERT_TRUE(full.IsOpen());
+    const OpenFile failing = OutputThatFails();
     const ConsoleCapture errors;
     const std::vector<std::string_view> arguments = {"--help"};
-    EXPECT_EQ(RunKvlDump(arguments, Console{.Handle = full.Handle}, errors.Target()),
+    EXPECT_EQ(RunKvlDump(arguments, Console{.Handle = failing.Handle}, errors.Target()),
               DumpExit::CannotWrite);
 }
 
@@ -394,9 +403,9 @@ TEST(KvlDump, ReadsOnlyWhatTheListingShows) {
     const std::size_t bodies = 3197 + 2 * 1024;
     ASSERT_EQ(kvl.size(), bodies + 4);
     const DumpOutput whole = Dump({(dir / "A.KVL").string()});
-    InjectReadFault(bodies, EIO);
+    InjectReadFault(bodies, FailingDiskError());
     const DumpOutput without_bodies = Dump({(dir / "A.KVL").string()});
-    InjectReadFault(3197, EIO);
+    InjectReadFault(3197, FailingDiskError());
     Bytes not_kvl = kvl;
     not_kvl[0] = 'X';
     WriteFile(dir / "X.KVL", not_kvl);
@@ -417,8 +426,12 @@ TEST(KvlDump, HugeFilesAreListedOrRefusedInLittleMemory) {
 #ifdef VELDRAN_SANITIZED
     GTEST_SKIP() << "the sanitizers reserve far more address space than the limit allows";
 #endif
+#ifdef _WIN32
+    GTEST_SKIP() << "a limit on the memory a program may map (RLIMIT_AS) is POSIX, and so are "
+                    "sparse files by default";
+#endif
     constexpr std::uint64_t Gigabyte = std::uint64_t{1} << 30;
-    constexpr rlim_t Limit = 64 << 20;
+    constexpr std::uint64_t Limit = 64 << 20;
     TempDir dir;
     // Not a KVL module at all, 4 GB long.
     WriteFile(dir / "big.KVL", {'X', 'X'});

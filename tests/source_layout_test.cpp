@@ -1,8 +1,6 @@
 // The signature test at byte 1080.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
 #include <array>
 #include <string>
 
@@ -41,8 +39,8 @@ TEST(ClassifySignature, KnowsFourSignaturesExactlyAndCaseSensitively) {
 }
 
 SourceLayout DetectIn(const std::filesystem::path& path) {
-    OpenFile file(::open(path.c_str(), O_RDONLY));
-    return DetectLayout(file).Layout;
+    SourceFile source = OpenSource(Utf8Name(path));
+    return DetectLayout(source.File).Layout;
 }
 
 TEST(DetectLayout, ReadsTheSignatureAtItsOffsetAndNeedsAllFourBytes) {

@@ -1,14 +1,17 @@
 // The KVL file as written, byte by byte at its offsets, and how the writer treats the disk.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <numeric>
@@ -18,12 +21,16 @@
 #include "kvl/kvl_reader.h"
 #include "kvl/kvl_writer.h"
 #include "mod/cell_translation.h"
+#include "tests/support/host_facts.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_song.h"
 #include "tests/support/write_faults.h"
 #include "util/byte_order.h"
 #include "util/target_file.h"
+#ifdef _WIN32
+#include "util/windows_api.h"
+#endif
 
 namespace {
 
@@ -177,6 +184,7 @@ TEST(WriteTarget, FinetuneAndTheByteAfterTheSongLengthChangeNothing) {
 
 // The run's own answers to the disk, seen from the command line.
 
+#ifndef _WIN32
 // Everything waiting in a FIFO's read end once its writer has closed it.
 Bytes Drain(int fd) {
     Bytes bytes;
@@ -187,6 +195,8 @@ Bytes Drain(int fd) {
     }
     return bytes;
 }
+
+#endif
 
 Bytes SmallModule() {
     ModBuilder module;
@@ -203,11 +213,11 @@ TEST(WriteTarget, AMissingDirectoryOrADirectoryInTheWayIsReportedAndLeavesNothin
 
     const RunOutput missing = RunIn(dir.Path, {"SONG", "out/SONG"});
     EXPECT_EQ(missing.Code, ExitCode::CannotWrite);
-    EXPECT_EQ(missing.Lines.back(), "Cannot write out/SONG.KVL: No such file or directory");
+    EXPECT_EQ(missing.Lines.back(), "Cannot write out/SONG.KVL: " + MissingFolderText());
 
     const RunOutput directory = RunIn(dir.Path, {"SONG"});
     EXPECT_EQ(directory.Code, ExitCode::CannotWrite);
-    EXPECT_EQ(directory.Lines.back(), "Cannot write SONG.KVL: Is a directory");
+    EXPECT_EQ(directory.Lines.back(), "Cannot write SONG.KVL: " + DirectoryTargetText());
     EXPECT_EQ(ReadFile(dir / "SONG.KVL" / "inside" / "keep"), (Bytes{1, 2, 3}));
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
 }
@@ -230,23 +240,34 @@ void ExpectFailedWritesLeaveEveryFile(const fs::path& dir, const std::string& re
 }
 
 TEST(WriteTarget, AFailedWriteLeavesEveryFileByteIdenticalAndNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit on the size of a file a process writes";
+#else
     TempDir dir;
     ExpectFailedWritesLeaveEveryFile(dir.Path, "File too large", [&](Arguments arguments) {
         FileSizeLimit limit(5000);
         return RunIn(dir.Path, arguments);
     });
+#endif
 }
 
 // The program as a user's shell starts it handles SIGXFSZ by default, which would end it in the
 // middle of the write.
 TEST(WriteTarget, TheProgramUnderAFileSizeLimitReportsItAndLeavesEveryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no limit on the size of a file a process writes";
+#else
     TempDir dir;
     ExpectFailedWritesLeaveEveryFile(dir.Path, "File too large", [&](Arguments arguments) {
         return RunProgramIn(dir.Path, arguments, 5000);
     });
+#endif
 }
 
 TEST(WriteTarget, AFullFileSystemLeavesEveryFileByteIdenticalAndNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a full file system needs a small tmpfs of the test's own, which is Linux";
+#else
     TempDir dir;
     fs::create_directory(dir / "disk");
     // Four pages: the source takes two and the old target one, and the new target needs three.
@@ -258,10 +279,14 @@ TEST(WriteTarget, AFullFileSystemLeavesEveryFileByteIdenticalAndNoTemporaryFile)
     ExpectFailedWritesLeaveEveryFile(
         disk.Where, "No space left on device",
         [&](Arguments arguments) { return RunIn(disk.Where, arguments); });
+#endif
 }
 
 // The writer's lowest layer reports a device with no room as such.
 TEST(WriteAll, AFullDeviceIsNoSpaceLeft) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no device that is always full (/dev/full)";
+#else
     TestSong song;
     ASSERT_EQ(LoadBytes(song, SmallModule(), 4).Status, LoadStatus::Loaded);
     OpenFile full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
@@ -269,12 +294,16 @@ TEST(WriteAll, AFullDeviceIsNoSpaceLeft) {
     KvlImage image;
     BuildKvlImage(song.Model, image);
     EXPECT_EQ(WriteAll(full.Handle, image.View()), ENOSPC);
+#endif
 }
 
 // A name that stands for a device or a FIFO is written into; renaming a file over it would
 // replace the node (as root, /dev/null itself). Links in the test's own directory stand for the
 // devices, so that a fault here replaces a link, never a device.
 TEST(WriteTarget, ADeviceOrAFifoIsWrittenIntoNotReplaced) {
+#ifdef _WIN32
+    GTEST_SKIP() << "links to devices and FIFOs are POSIX; NUL as a target has a test of its own";
+#else
     TempDir dir;
     const Bytes source = SmallModule();
     WriteFile(dir / "SONG.MOD", source);
@@ -307,6 +336,7 @@ TEST(WriteTarget, ADeviceOrAFifoIsWrittenIntoNotReplaced) {
     EXPECT_EQ(through_pipe, Convert(source));
     EXPECT_TRUE(fs::is_fifo(dir / "pipe.KVL"));
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
+#endif
 }
 
 // A symbolic link is replaced by the new file and what it pointed to stays; a file with a second
@@ -315,19 +345,24 @@ TEST(WriteTarget, LinksAreReplacedUnderTheirOwnNameOnly) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", SmallModule());
     const Bytes old = {'o', 'l', 'd'};
-    WriteFile(dir / "pointed", old);
-    fs::create_symlink("pointed", dir / "soft.KVL");
     WriteFile(dir / "hard.KVL", old);
     fs::create_hard_link(dir / "hard.KVL", dir / "other");
-    for (const char* name : {"soft", "hard"}) {
+    std::vector<std::string> names = {"hard"};
+#ifndef _WIN32
+    // Windows makes a symbolic link only with a privilege or in developer mode.
+    WriteFile(dir / "pointed", old);
+    fs::create_symlink("pointed", dir / "soft.KVL");
+    names.push_back("soft");
+#endif
+    for (const std::string& name : names) {
         EXPECT_EQ(RunIn(dir.Path, {"SONG", name}).Code, ExitCode::Converted) << name;
+        EXPECT_EQ(ReadFile(dir / (name + ".KVL")), Convert(SmallModule())) << name;
+        EXPECT_FALSE(fs::is_symlink(dir / (name + ".KVL"))) << name;
     }
-    EXPECT_FALSE(fs::is_symlink(dir / "soft.KVL"));
-    for (const char* name : {"soft.KVL", "hard.KVL"}) {
-        EXPECT_EQ(ReadFile(dir / name), Convert(SmallModule())) << name;
-    }
-    EXPECT_EQ(ReadFile(dir / "pointed"), old);
     EXPECT_EQ(ReadFile(dir / "other"), old);
+#ifndef _WIN32
+    EXPECT_EQ(ReadFile(dir / "pointed"), old);
+#endif
 }
 
 TEST(WriteTarget, ATargetNamedLikeTheSourceReplacesItByItsConvertedForm) {
@@ -341,6 +376,10 @@ TEST(WriteTarget, ATargetNamedLikeTheSourceReplacesItByItsConvertedForm) {
 }
 
 TEST(WriteTarget, ANewTargetGetsTheUsualModeAndAnExistingOneKeepsItsOwn) {
+#ifdef _WIN32
+    GTEST_SKIP()
+        << "Windows files have no permission bits: a new file takes its rights from its folder";
+#else
     TempDir dir;
     WriteFile(dir / "SONG.MOD", SmallModule());
     const mode_t previous = ::umask(027);
@@ -350,6 +389,7 @@ TEST(WriteTarget, ANewTargetGetsTheUsualModeAndAnExistingOneKeepsItsOwn) {
     ::umask(previous);
     EXPECT_EQ(fs::status(dir / "NEW.KVL").permissions(), fs::perms(0640));
     EXPECT_EQ(fs::status(dir / "SONG.MOD").permissions(), fs::perms(0604));
+#endif
 }
 
 // The decisions, from what a name stands for alone. A replaced file keeps its permission bits
@@ -376,11 +416,11 @@ TEST(PlanTarget, DecidesFromWhatTheNameStandsFor) {
          {.Action = TargetAction::Replace, .Mode = 0755, .KeepOwner = true}},
         {"a file the user may not write",
          {.Kind = NameKind::Regular, .Writable = false, .Mode = 0644},
-         {.Action = TargetAction::Refuse, .Refusal = EACCES}},
+         {.Action = TargetAction::Refuse, .Refusal = PermissionDeniedError()}},
         {"a device or FIFO", {.Kind = NameKind::Device}, {.Action = TargetAction::WriteInto}},
         {"a directory",
          {.Kind = NameKind::Directory},
-         {.Action = TargetAction::Refuse, .Refusal = EISDIR}},
+         {.Action = TargetAction::Refuse, .Refusal = IsADirectoryError()}},
         {"a name that cannot be looked at",
          {.Kind = NameKind::Unknown, .Error = ELOOP},
          {.Action = TargetAction::Refuse, .Refusal = ELOOP}},
@@ -396,6 +436,7 @@ TEST(PlanTarget, DecidesFromWhatTheNameStandsFor) {
     }
 }
 
+#ifndef _WIN32
 struct Ownership {
     uid_t Owner;
     gid_t Group;
@@ -414,9 +455,14 @@ std::ostream& operator<<(std::ostream& out, const Ownership& o) {
     return out << o.Owner << ":" << o.Group << " mode " << std::oct << o.Mode << std::dec;
 }
 
+#endif
+
 // Run as "nobody": a file the user cannot write is not replaced, even where the directory would
 // let the user rename over it; a file the user may write is.
 TEST(WriteTarget, ATargetTheUserMayNotWriteIsRefusedAndLeftAsItWas) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX users and permission bits; a read-only target has a test of its own";
+#else
     if (!RunningAsRoot()) {
         GTEST_SKIP() << "the test runs the program as another user, which needs root";
     }
@@ -461,12 +507,16 @@ TEST(WriteTarget, ATargetTheUserMayNotWriteIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(RunIn(dir.Path, {"SONG", "MINE_READONLY"}).Code, ExitCode::Converted);
     EXPECT_EQ(ReadFile(readonly), Convert(SmallModule()));
     EXPECT_EQ(OwnershipOf(readonly), (Ownership{NobodyUser(), NobodyGroup(), 0444}));
+#endif
 }
 
 // As root, the new file gets the old one's owner and group and its permission bits, but never a
 // set-user-ID, set-group-ID or sticky bit: a set-user-ID program replaced by module data must not
 // stay one.
 TEST(WriteTarget, AReplacedFileKeepsItsOwnerGroupAndPermissionsButNoSpecialBits) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX owners, groups and permission bits";
+#else
     if (!RunningAsRoot()) {
         GTEST_SKIP() << "giving a file to another owner needs root";
     }
@@ -493,11 +543,15 @@ TEST(WriteTarget, AReplacedFileKeepsItsOwnerGroupAndPermissionsButNoSpecialBits)
         EXPECT_EQ(OwnershipOf(dir / "SONG.KVL"), (Ownership{c.Owner, c.Group, c.Expected}))
             << "from " << Ownership{c.Owner, c.Group, c.Mode};
     }
+#endif
 }
 
 // The names as a user types them. "null" has no ".", but an existing device takes no extension:
 // nothing named /dev/null.KVL may appear, and a full device is reported, not taken for success.
 TEST(WriteTarget, ATypedDeviceNameIsUsedAsTypedAndWrittenInto) {
+#ifdef _WIN32
+    GTEST_SKIP() << "/dev is POSIX; NUL as a target has a test of its own";
+#else
     TempDir dir;
     WriteFile(dir / "SONG.MOD", SmallModule());
     const RunOutput null = RunIn(dir.Path, {"SONG", "/dev/null"});
@@ -527,11 +581,15 @@ TEST(WriteTarget, ATypedDeviceNameIsUsedAsTypedAndWrittenInto) {
     EXPECT_EQ(stdout_run.Output, banner + std::string(kvl.begin(), kvl.end()));
     EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
     expect_no_file("/dev/stdout.KVL");
+#endif
 }
 
 // A FIFO whose reader stops early: the write fails with a broken pipe, which the run reports,
 // instead of the signal ending it without a word.
 TEST(WriteTarget, AFifoWhoseReaderStopsEarlyIsABrokenPipe) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no FIFOs in its file system";
+#else
     TempDir dir;
     ModBuilder module;
     module.SetSample(0, "long", Bytes(131070, 0x10));  // more than a pipe holds
@@ -550,8 +608,10 @@ TEST(WriteTarget, AFifoWhoseReaderStopsEarlyIsABrokenPipe) {
     ASSERT_FALSE(run.Lines.empty());
     EXPECT_EQ(run.Lines.back(), "Cannot write pipe.KVL: Broken pipe");
     EXPECT_TRUE(fs::is_fifo(dir / "pipe.KVL"));
+#endif
 }
 
+#ifndef _WIN32
 // Waits until a file appears in `directory` (inotify_fd watches it) and returns its name.
 std::string NextCreated(int inotify_fd) {
     alignas(inotify_event) char buffer[4096];
@@ -563,10 +623,15 @@ std::string NextCreated(int inotify_fd) {
     return event->len > 0 ? event->name : "";
 }
 
+#endif
+
 // A run ended by an interrupt, a termination or a hangup while it writes removes its temporary
 // file and ends as the signal would have. The signal is sent the moment the temporary file is
 // created, so that it lands while the run writes several megabytes into it.
 TEST(WriteTarget, ARunEndedBySignalDuringTheWriteLeavesNoTemporaryFile) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX signals; Windows has Ctrl+C instead, see the Windows tests";
+#else
     TempDir dir;
     ModBuilder module;
     for (std::size_t i = 0; i < 31; ++i) {
@@ -600,6 +665,68 @@ TEST(WriteTarget, ARunEndedBySignalDuringTheWriteLeavesNoTemporaryFile) {
         }
         EXPECT_EQ(caught_writing, 1) << "no run was caught writing in 20 attempts";
     }
+#endif
 }
 
 }  // namespace
+
+#ifdef _WIN32
+namespace {
+
+// The Windows cases. A file is read-only by its attribute, which the writer honours itself: under
+// an administrator's rights the system would let a rename replace it.
+void SetReadOnly(const fs::path& path, bool read_only) {
+    constexpr fs::perms Write =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(path, Write, read_only ? fs::perm_options::remove : fs::perm_options::add);
+}
+
+TEST(WriteTarget, AReadOnlyTargetIsRefusedAndEveryFileStaysAsItWas) {
+    TempDir dir;
+    ExpectFailedWritesLeaveEveryFile(
+        dir.Path, ErrorText(PermissionDeniedError()), [&](Arguments arguments) {
+            const fs::path target = dir / (arguments.size() == 1 ? "SONG.KVL" : arguments[1]);
+            SetReadOnly(target, true);
+            const RunOutput run = RunIn(dir.Path, arguments);
+            SetReadOnly(target, false);
+            return run;
+        });
+}
+
+// A player or a tracker that holds the target open, as the C runtime opens a file (others may
+// read and write it, not delete it): the program, started as a user starts it, cannot put its
+// new file in the target's place, says why, and leaves nothing behind.
+TEST(WriteTarget, ATargetOpenInAnotherProgramIsRefusedAndEveryFileStaysAsItWas) {
+    TempDir dir;
+    WriteFile(dir / "SONG.MOD", SmallModule());
+    WriteFile(dir / "SONG.KVL", {'o', 'l', 'd'});
+    const auto before = Contents(dir.Path);
+    ProgramOutput run;
+    {
+        std::ifstream holder(dir / "SONG.KVL", std::ios::binary);
+        ASSERT_TRUE(holder.is_open());
+        run = RunProgram({.Directory = dir.Path, .Arguments = {"SONG"}});
+    }
+    EXPECT_EQ(run.Code, static_cast<int>(ExitCode::CannotWrite)) << run.Output;
+    ASSERT_FALSE(run.Lines.empty());
+    // Windows calls it a sharing violation or denies the access, by version.
+    EXPECT_TRUE(run.Lines.back() == "Cannot write SONG.KVL: " + ErrorText(ERROR_ACCESS_DENIED) ||
+                run.Lines.back() == "Cannot write SONG.KVL: " + ErrorText(ERROR_SHARING_VIOLATION))
+        << run.Lines.back();
+    EXPECT_EQ(Contents(dir.Path), before);
+}
+
+// NUL, as typed or in another case, is a device: the target goes into it and no file appears.
+TEST(WriteTarget, NulIsWrittenIntoAndNoFileAppears) {
+    TempDir dir;
+    WriteFile(dir / "SONG.MOD", SmallModule());
+    for (const char* name : {"NUL", "nul"}) {
+        const RunOutput run = RunIn(dir.Path, {"SONG", name});
+        EXPECT_EQ(run.Code, ExitCode::Converted) << name << "\n" << run.Console;
+        EXPECT_EQ(run.Lines.size(), 2u) << run.Console;
+    }
+    EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
+}
+
+}  // namespace
+#endif

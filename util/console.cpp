@@ -39,6 +39,5 @@ SystemError PrintText(const Console& console, std::string_view text) {
         }
         text = host;
     }
-    const ByteView piece(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    return WriteAll(console.Handle, std::span(&piece, 1));
+    return WriteText(console.Handle, text);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 // A descriptor on POSIX, a HANDLE on Windows.
 using NativeFile = std::intptr_t;
@@ -103,6 +104,11 @@ ReadResult ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::uin
 // Writes every byte of every piece, in order, going on after short writes. 0, or the error of
 // the write that failed; a write that makes no progress counts as a full disk.
 [[nodiscard]] SystemError WriteAll(NativeFile file, std::span<const ByteView> pieces);
+
+// Writes text for a person to read, held as UTF-8: its bytes, except into a console that takes
+// characters rather than bytes (a Windows console), which is given the characters themselves,
+// so that a name shows as typed whatever the console's code page.
+[[nodiscard]] SystemError WriteText(NativeFile file, std::string_view text);
 
 // Where standard output and standard error go.
 NativeFile StandardOutputFile();

@@ -14,6 +14,7 @@
 
 #include "util/file_io.h"
 #include "util/process.h"
+#include "util/read_fault.h"
 
 namespace {
 
@@ -23,9 +24,6 @@ constexpr mode_t PermissionBits = 0777;  // no set-user-ID, set-group-ID or stic
 // Pieces handed to one writev; the rest go out in the next.
 constexpr std::size_t PiecesPerWrite = 64;
 static_assert(PiecesPerWrite <= IOV_MAX);
-
-std::uint64_t read_fault_offset = NoReadFault;
-SystemError read_fault_error = 0;
 
 int Descriptor(const OpenFile& file) {
     return static_cast<int>(file.Handle);
@@ -159,16 +157,13 @@ ReadResult ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::uin
     ReadResult result{.Wanted = destination.size()};
     while (result.Got < result.Wanted) {
         const std::uint64_t at = offset + result.Got;
-        if (at >= read_fault_offset) {
-            result.Error = read_fault_error;
+        const ReadFaultLimit limit = LimitByReadFault(at, result.Wanted - result.Got);
+        if (limit.Readable == 0) {
+            result.Error = limit.Error;
             break;
         }
-        std::size_t wanted = result.Wanted - result.Got;
-        if (read_fault_offset - at < wanted) {
-            wanted = static_cast<std::size_t>(read_fault_offset - at);
-        }
-        const ssize_t got = ::pread(Descriptor(file), destination.data() + result.Got, wanted,
-                                    static_cast<off_t>(at));
+        const ssize_t got = ::pread(Descriptor(file), destination.data() + result.Got,
+                                    limit.Readable, static_cast<off_t>(at));
         if (got > 0) {
             result.Got += static_cast<std::size_t>(got);
         } else if (got == 0) {
@@ -210,6 +205,11 @@ SystemError WriteAll(NativeFile file, std::span<const ByteView> pieces) {
         StepOver(pieces, partial, static_cast<std::size_t>(written));
     }
     return 0;
+}
+
+SystemError WriteText(NativeFile file, std::string_view text) {
+    const ByteView piece(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return WriteAll(file, std::span(&piece, 1));
 }
 
 NativeFile StandardOutputFile() {
@@ -279,9 +279,4 @@ std::uint32_t NewFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return CreatedFileMode & ~mask;
-}
-
-void InjectReadFault(std::uint64_t offset, SystemError error) {
-    read_fault_offset = offset;
-    read_fault_error = error;
 }

@@ -40,3 +40,11 @@ FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 BENCH_PACKAGES=(valgrind libxmp-dev pkg-config time)
 
 build_jobs() { nproc 2>/dev/null || echo 2; }
+
+# What the Windows build needs besides that: the cross compiler, GoogleTest's source to build
+# the tests with it, and wine to run them.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
+
+# What scripts/package needs besides the builds: gzip for the Debian files, groff for the
+# manual pages as text, and lintian to check the Debian package.
+PACKAGE_PACKAGES=(gzip groff-base lintian)

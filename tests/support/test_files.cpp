@@ -1,36 +1,47 @@
 #include "tests/support/test_files.h"
 
-#include <grp.h>
-#include <pwd.h>
-#include <signal.h>
-#include <stdio.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
 
+#include "util/host_rules.h"
+
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr int TempDirAttempts = 100;
+
+}  // namespace
+
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "veldran-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < TempDirAttempts; ++attempt) {
+        std::ostringstream name;
+        name << "veldran-test-" << std::hex << random();
+        const fs::path path = fs::temp_directory_path() / name.str();
+        // create_directory makes it or finds it there: only a new one is ours.
+        if (fs::create_directory(path)) {
+            Path = path;
+            return;
+        }
     }
-    Path = pattern;
+    throw std::runtime_error("no temporary directory");
 }
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    // Directories a test made unwritable must be opened up again to be removed.
+    // What a test made unwritable (a directory, or on Windows a read-only file) must be opened up
+    // again to be removed.
     for (auto it = fs::recursive_directory_iterator(Path, ignored);
          it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-        if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
+        if (!it->is_symlink(ignored) &&
+            (it->is_directory(ignored) || it->is_regular_file(ignored))) {
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
         }
     }
@@ -42,7 +53,7 @@ void WriteFile(const fs::path& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out) {
-        throw std::runtime_error("cannot write " + path.string());
+        throw std::runtime_error("cannot write " + Utf8Name(path));
     }
 }
 
@@ -53,6 +64,15 @@ std::optional<Bytes> ReadFile(const fs::path& path) {
     }
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+fs::path PathFromUtf8(std::string_view name) {
+    return fs::path(std::u8string(name.begin(), name.end()));
+}
+
+std::string Utf8Name(const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
 }
 
 std::string ReadmeBlockAfter(const std::string& intro) {
@@ -70,45 +90,35 @@ std::vector<std::string> FilesIn(const fs::path& directory) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(directory)) {
         if (entry.is_regular_file()) {
-            names.push_back(entry.path().filename().string());
+            names.push_back(Utf8Name(entry.path().filename()));
         }
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
-ConsoleCapture::ConsoleCapture() : File(std::tmpfile()) {
-    if (File == nullptr) {
-        throw std::runtime_error("tmpfile failed");
-    }
-}
-
-ConsoleCapture::~ConsoleCapture() {
-    std::fclose(File);
-}
-
-Console ConsoleCapture::Target() const {
-    return Console{.Handle = ::fileno(File)};
-}
-
-std::string ConsoleCapture::Text() const {
-    std::string text;
-    std::rewind(File);
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, File)) > 0) {
-        text.append(buffer, got);
-    }
-    return text;
-}
-
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
+        if (HostLineEnd == "\r\n" && line.ends_with('\r')) {
+            line.pop_back();
+        }
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string HostLines(std::string_view text) {
+    std::string host;
+    for (const char c : text) {
+        if (c == '\n') {
+            host += HostLineEnd;
+        } else {
+            host += c;
+        }
+    }
+    return host;
 }
 
 RunOutput RunIn(const fs::path& directory, const std::vector<std::string>& arguments) {
@@ -136,83 +146,11 @@ Kvl2ModOutput RunKvl2ModIn(const fs::path& directory, const std::vector<std::str
         .Code = code, .Out = text, .Lines = SplitLines(text), .Errors = SplitLines(errors.Text())};
 }
 
-const std::string VeldranProgram = VELDRAN_PATH;
-const std::string KvlDumpProgram = KVLDUMP_PATH;
-const std::string Kvl2ModProgram = KVL2MOD_PATH;
-
-namespace {
-
-// In the child, before exec: where its standard output goes.
-bool DirectOutput(OutputTo output, int capture) {
-    switch (output) {
-        case OutputTo::Capture:
-            return ::dup2(capture, STDOUT_FILENO) >= 0;
-        case OutputTo::Closed:
-            return ::close(STDOUT_FILENO) == 0;
-        case OutputTo::BrokenPipe: {
-            int ends[2];
-            return ::pipe(ends) == 0 && ::close(ends[0]) == 0 &&
-                   ::dup2(ends[1], STDOUT_FILENO) >= 0 && ::close(ends[1]) == 0;
-        }
-    }
-    return false;
-}
-
-bool BecomeNobody() {
-    return ::setgroups(0, nullptr) == 0 && ::setgid(NobodyGroup()) == 0 &&
-           ::setuid(NobodyUser()) == 0;
-}
-
-}  // namespace
-
-void StartProgram(const ProgramStart& start, StartedProgram& started) {
-    std::vector<std::string> words = {start.Program};
-    words.insert(words.end(), start.Arguments.begin(), start.Arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-
-    const int output = static_cast<int>(started.Output.Target().Handle);
-    const int errors = static_cast<int>(started.Errors.Target().Handle);
-    started.Pid = ::fork();
-    if (started.Pid == 0) {
-        // As a shell starts it: default signal handling, and the limit the user set.
-        rlimit limit{};
-        ::getrlimit(RLIMIT_FSIZE, &limit);
-        limit.rlim_cur = start.FileSizeLimit;
-        rlimit memory{};
-        ::getrlimit(RLIMIT_AS, &memory);
-        memory.rlim_cur = start.AddressSpaceLimit;
-        for (const int signal_number : {SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP}) {
-            ::signal(signal_number, SIG_DFL);
-        }
-        if (::chdir(start.Directory.c_str()) != 0 || ::dup2(errors, STDERR_FILENO) < 0 ||
-            !DirectOutput(start.Output, output) || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
-            ::setrlimit(RLIMIT_AS, &memory) != 0 || (start.AsNobody && !BecomeNobody())) {
-            ::_exit(ChildFailed);
-        }
-        ::execv(argv[0], argv.data());
-        ::_exit(ChildFailed);
-    }
-    if (started.Pid < 0) {
-        throw std::runtime_error("cannot start " + words[0]);
-    }
-}
-
-ProgramOutput FinishProgram(StartedProgram& started) {
-    int status = 0;
-    if (::waitpid(started.Pid, &status, 0) != started.Pid) {
-        throw std::runtime_error("cannot wait for a program");
-    }
-    ProgramOutput output;
-    output.Code = WIFEXITED(status) ? WEXITSTATUS(status) : SignalBase + WTERMSIG(status);
-    output.Output = started.Output.Text();
-    output.Errors = started.Errors.Text();
-    output.Lines = SplitLines(output.Output);
-    return output;
-}
+// Absolute, so that a run from another directory finds them; on Windows this also gives the
+// build's path its drive.
+const std::string VeldranProgram = Utf8Name(fs::absolute(VELDRAN_PATH));
+const std::string KvlDumpProgram = Utf8Name(fs::absolute(KVLDUMP_PATH));
+const std::string Kvl2ModProgram = Utf8Name(fs::absolute(KVL2MOD_PATH));
 
 ProgramOutput RunProgram(const ProgramStart& start) {
     StartedProgram started;
@@ -221,7 +159,7 @@ ProgramOutput RunProgram(const ProgramStart& start) {
 }
 
 RunOutput RunProgramIn(const fs::path& directory, const std::vector<std::string>& arguments,
-                       rlim_t file_size_limit) {
+                       std::uint64_t file_size_limit) {
     const ProgramOutput run = RunProgram(
         {.Directory = directory, .Arguments = arguments, .FileSizeLimit = file_size_limit});
     return RunOutput{
@@ -230,7 +168,7 @@ RunOutput RunProgramIn(const fs::path& directory, const std::vector<std::string>
 
 Kvl2ModOutput RunKvl2ModProgramIn(const fs::path& directory,
                                   const std::vector<std::string>& arguments,
-                                  rlim_t file_size_limit) {
+                                  std::uint64_t file_size_limit) {
     const ProgramOutput run = RunProgram({.Program = Kvl2ModProgram,
                                           .Directory = directory,
                                           .Arguments = arguments,
@@ -239,28 +177,4 @@ Kvl2ModOutput RunKvl2ModProgramIn(const fs::path& directory,
             .Out = run.Output,
             .Lines = run.Lines,
             .Errors = SplitLines(run.Errors)};
-}
-
-bool RunningAsRoot() {
-    return ::geteuid() == 0;
-}
-
-void OpenToEveryone(const fs::path& directory) {
-    fs::permissions(directory, fs::perms::all);
-}
-
-uid_t NobodyUser() {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) {
-        throw std::runtime_error("no user nobody");
-    }
-    return nobody->pw_uid;
-}
-
-gid_t NobodyGroup() {
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) {
-        throw std::runtime_error("no user nobody");
-    }
-    return nobody->pw_gid;
 }

@@ -1,18 +1,16 @@
 // Files and runs for the tests: a temporary directory, whole-file reads and writes, and runs of
-// the programs with their console output captured.
+// the programs with their console output captured. The same on every host; what differs lives in
+// test_host_posix.cpp and test_host_windows.cpp.
 #pragma once
 
-#include <sys/resource.h>
-#include <sys/types.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "kvl2mod/run.h"
+#include "util/file_io.h"
 #include "veldran/run.h"
 
 using Bytes = std::vector<std::uint8_t>;
@@ -32,28 +30,37 @@ struct TempDir {
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 std::optional<Bytes> ReadFile(const std::filesystem::path& path);
 
+// A path from a name held as UTF-8, as the programs hold names (on Windows a narrow path would
+// be taken in the system's code page).
+std::filesystem::path PathFromUtf8(std::string_view name);
+// A path's name as UTF-8.
+std::string Utf8Name(const std::filesystem::path& path);
+
 // The lines of README.md between `intro` and the next line "```": what a fenced block of the
 // README shows. Empty when the README has no such block.
 std::string ReadmeBlockAfter(const std::string& intro);
 
-// The names of the regular files in a directory, sorted.
+// The names of the regular files in a directory, as UTF-8, sorted.
 std::vector<std::string> FilesIn(const std::filesystem::path& directory);
+
+// A file of no name that is gone when closed, open for reading and writing, and everything in
+// it (read with the system's own calls, past any read fault a test has injected).
+OpenFile ScratchFile();
+std::string ScratchText(const OpenFile& file);
 
 // A temporary file that stands in for a console, and what was written to it.
 struct ConsoleCapture {
-    std::FILE* File;
+    OpenFile File = ScratchFile();
 
-    ConsoleCapture();
-    ConsoleCapture(const ConsoleCapture&) = delete;
-    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
-    ~ConsoleCapture();
-
-    Console Target() const;
-    std::string Text() const;
+    Console Target() const { return Console{.Handle = File.Handle}; }
+    std::string Text() const { return ScratchText(File); }
 };
 
-// `text` split at its line ends.
+// `text` split at its line ends, the host's own ("\r\n" on Windows) or "\n".
 std::vector<std::string> SplitLines(const std::string& text);
+
+// Lines ended by "\n", with the host's line ends instead: what a program prints for them.
+std::string HostLines(std::string_view text);
 
 struct RunOutput {
     ExitCode Code;
@@ -89,16 +96,21 @@ enum class OutputTo : std::uint8_t {
     BrokenPipe,  // a pipe whose read end is already closed ("| true" that has ended)
 };
 
+inline constexpr std::uint64_t NoLimit = UINT64_MAX;
+
 // How a test starts a program: as a shell would, with default signal handling.
 struct ProgramStart {
     std::string Program = VeldranProgram;
     std::filesystem::path Directory;
-    std::vector<std::string> Arguments;
-    rlim_t FileSizeLimit = RLIM_INFINITY;
-    rlim_t AddressSpaceLimit = RLIM_INFINITY;  // bytes of memory the program may map
+    std::vector<std::string> Arguments;  // UTF-8
+    // POSIX only: a file size limit in bytes, the bytes of memory the program may map, and a run
+    // as the unprivileged user "nobody" (the test itself must run as root).
+    std::uint64_t FileSizeLimit = NoLimit;
+    std::uint64_t AddressSpaceLimit = NoLimit;
     OutputTo Output = OutputTo::Capture;
-    // Run as the unprivileged user "nobody" (the test itself must run as root).
     bool AsNobody = false;
+    // Windows: a console of the program's own, which Interrupt can send Ctrl+C to.
+    bool NewConsole = false;
 };
 
 // A program ended by a signal gives 128 + the signal's number as its code, as a shell
@@ -115,12 +127,17 @@ struct ProgramOutput {
 
 // A program started and not yet waited for.
 struct StartedProgram {
-    pid_t Pid = -1;
+    std::intptr_t Pid = -1;  // its process ID
+    // Windows: the handle of the process, to wait for it.
+    std::intptr_t Process = 0;
     ConsoleCapture Output;
     ConsoleCapture Errors;
 };
 
 void StartProgram(const ProgramStart& start, StartedProgram& started);
+// What a user's Ctrl+C does to a running program: SIGINT on POSIX, the console's Ctrl+C event
+// on Windows (for a program started with NewConsole).
+void Interrupt(const StartedProgram& started);
 ProgramOutput FinishProgram(StartedProgram& started);
 ProgramOutput RunProgram(const ProgramStart& start);
 
@@ -128,16 +145,17 @@ ProgramOutput RunProgram(const ProgramStart& start);
 // of `file_size_limit` bytes.
 RunOutput RunProgramIn(const std::filesystem::path& directory,
                        const std::vector<std::string>& arguments,
-                       rlim_t file_size_limit = RLIM_INFINITY);
+                       std::uint64_t file_size_limit = NoLimit);
 
 // The same for kvl2mod, with standard error apart.
 Kvl2ModOutput RunKvl2ModProgramIn(const std::filesystem::path& directory,
                                   const std::vector<std::string>& arguments,
-                                  rlim_t file_size_limit = RLIM_INFINITY);
+                                  std::uint64_t file_size_limit = NoLimit);
 
-// Whether the test runs as root, and lets "nobody" into `directory` and write there.
+// Whether the test runs as root (never on Windows), and lets "nobody" into `directory` and write
+// there.
 bool RunningAsRoot();
 void OpenToEveryone(const std::filesystem::path& directory);
-// The user and group IDs of "nobody".
-uid_t NobodyUser();
-gid_t NobodyGroup();
+// The user and group IDs of "nobody" (POSIX).
+std::uint32_t NobodyUser();
+std::uint32_t NobodyGroup();

@@ -1,8 +1,5 @@
 #include "tests/support/test_song.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <stdexcept>
 
 #include "util/byte_order.h"
@@ -28,10 +25,10 @@ Bytes KvlBytes(const SongModel& model) {
 }
 
 OpenFile MemoryFile(const Bytes& bytes) {
-    OpenFile file(::memfd_create("veldran-test", MFD_CLOEXEC));
-    if (!file.IsOpen() || ::write(static_cast<int>(file.Handle), bytes.data(), bytes.size()) !=
-                              static_cast<ssize_t>(bytes.size())) {
-        throw std::runtime_error("memfd failed");
+    OpenFile file = ScratchFile();
+    const ByteView piece(bytes);
+    if (WriteAll(file.Handle, std::span(&piece, 1)) != 0) {
+        throw std::runtime_error("cannot fill a scratch file");
     }
     return file;
 }

@@ -19,5 +19,5 @@ LoadResult LoadBytes(TestSong& song, const Bytes& source, std::uint16_t channels
 // The KVL file the writer makes of `model`, as one block of bytes.
 Bytes KvlBytes(const SongModel& model);
 
-// An open descriptor of an in-memory file holding `bytes`, positioned at its start.
+// A scratch file holding `bytes`, open for reading (at an offset).
 OpenFile MemoryFile(const Bytes& bytes);

@@ -1,7 +1,11 @@
 #include "tests/support/write_faults.h"
 
+#ifndef _WIN32
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -16,15 +20,33 @@ std::map<std::string, Bytes> Contents(const fs::path& directory) {
     return contents;
 }
 
-FileSizeLimit::FileSizeLimit(rlim_t bytes) : PreviousHandler(::signal(SIGXFSZ, SIG_IGN)) {
-    ::getrlimit(RLIMIT_FSIZE, &Previous);
-    rlimit limited = Previous;
-    limited.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limited);
+#ifdef _WIN32
+
+FileSizeLimit::FileSizeLimit(std::uint64_t)
+    : Refusal("Windows has no limit on the size of a file a process writes") {}
+
+FileSizeLimit::~FileSizeLimit() = default;
+
+SmallFileSystem::SmallFileSystem(fs::path where, std::size_t)
+    : Where(std::move(where)), Refusal("a tmpfs of a size of the test's own is Linux") {}
+
+SmallFileSystem::~SmallFileSystem() = default;
+
+#else
+
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes) : PreviousHandler(::signal(SIGXFSZ, SIG_IGN)) {
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    PreviousLimit = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 FileSizeLimit::~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &Previous);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(PreviousLimit);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
     ::signal(SIGXFSZ, PreviousHandler);
 }
 
@@ -43,3 +65,5 @@ SmallFileSystem::~SmallFileSystem() {
         ::umount2(Where.c_str(), MNT_DETACH);
     }
 }
+
+#endif

@@ -1,11 +1,10 @@
 // What makes a write fail for a test, whoever runs it: a file size limit, and a file system too
 // small for the target; and the files of a directory with their bytes, to show that a failed run
-// left every one as it was.
+// left every one as it was. The limit and the small file system are POSIX: on Windows the
+// object says in `Refusal` that there is none, and the tests that need them skip.
 #pragma once
 
-#include <signal.h>
-#include <sys/resource.h>
-
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -18,10 +17,11 @@ std::map<std::string, Bytes> Contents(const std::filesystem::path& directory);
 // A file size limit of `bytes` for the process while the object lives; SIGXFSZ ignored, so
 // that the write fails with EFBIG.
 struct FileSizeLimit {
-    rlimit Previous{};
-    sighandler_t PreviousHandler;
+    std::string Refusal;
+    std::uint64_t PreviousLimit = 0;
+    void (*PreviousHandler)(int) = nullptr;
 
-    explicit FileSizeLimit(rlim_t bytes);
+    explicit FileSizeLimit(std::uint64_t bytes);
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
     ~FileSizeLimit();

@@ -1,0 +1,183 @@
+// The tests' support on a POSIX system: scratch files in memory, and programs started with fork
+// and exec as a shell starts them.
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+#include "tests/support/host_facts.h"
+#include "tests/support/test_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// In the child, before exec: where its standard output goes.
+bool DirectOutput(OutputTo output, int capture) {
+    switch (output) {
+        case OutputTo::Capture:
+            return ::dup2(capture, STDOUT_FILENO) >= 0;
+        case OutputTo::Closed:
+            return ::close(STDOUT_FILENO) == 0;
+        case OutputTo::BrokenPipe: {
+            int ends[2];
+            return ::pipe(ends) == 0 && ::close(ends[0]) == 0 &&
+                   ::dup2(ends[1], STDOUT_FILENO) >= 0 && ::close(ends[1]) == 0;
+        }
+    }
+    return false;
+}
+
+bool BecomeNobody() {
+    return ::setgroups(0, nullptr) == 0 && ::setgid(NobodyGroup()) == 0 &&
+           ::setuid(NobodyUser()) == 0;
+}
+
+rlim_t LimitOf(std::uint64_t bytes) {
+    return bytes == NoLimit ? RLIM_INFINITY : static_cast<rlim_t>(bytes);
+}
+
+const passwd& Nobody() {
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) {
+        throw std::runtime_error("no user nobody");
+    }
+    return *nobody;
+}
+
+}  // namespace
+
+OpenFile ScratchFile() {
+    OpenFile file(::memfd_create("veldran-test", MFD_CLOEXEC));
+    if (!file.IsOpen()) {
+        throw std::runtime_error("memfd_create failed");
+    }
+    return file;
+}
+
+std::string ScratchText(const OpenFile& file) {
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::pread(static_cast<int>(file.Handle), chunk, sizeof chunk,
+                                    static_cast<off_t>(text.size()));
+        if (got < 0 && errno != EINTR) {
+            throw std::runtime_error("cannot read a scratch file");
+        }
+        if (got == 0) {
+            return text;
+        }
+        text.append(chunk, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    }
+}
+
+void StartProgram(const ProgramStart& start, StartedProgram& started) {
+    std::vector<std::string> words = {start.Program};
+    words.insert(words.end(), start.Arguments.begin(), start.Arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    const int output = static_cast<int>(started.Output.Target().Handle);
+    const int errors = static_cast<int>(started.Errors.Target().Handle);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // As a shell starts it: default signal handling, and the limit the user set.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = LimitOf(start.FileSizeLimit);
+        rlimit memory{};
+        ::getrlimit(RLIMIT_AS, &memory);
+        memory.rlim_cur = LimitOf(start.AddressSpaceLimit);
+        for (const int signal_number : {SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP}) {
+            ::signal(signal_number, SIG_DFL);
+        }
+        if (::chdir(start.Directory.c_str()) != 0 || ::dup2(errors, STDERR_FILENO) < 0 ||
+            !DirectOutput(start.Output, output) || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+            ::setrlimit(RLIMIT_AS, &memory) != 0 || (start.AsNobody && !BecomeNobody())) {
+            ::_exit(ChildFailed);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(ChildFailed);
+    }
+    if (child < 0) {
+        throw std::runtime_error("cannot start " + words[0]);
+    }
+    started.Pid = child;
+}
+
+void Interrupt(const StartedProgram& started) {
+    ::kill(static_cast<pid_t>(started.Pid), SIGINT);
+}
+
+ProgramOutput FinishProgram(StartedProgram& started) {
+    int status = 0;
+    const auto child = static_cast<pid_t>(started.Pid);
+    if (::waitpid(child, &status, 0) != child) {
+        throw std::runtime_error("cannot wait for a program");
+    }
+    ProgramOutput output;
+    output.Code = WIFEXITED(status) ? WEXITSTATUS(status) : SignalBase + WTERMSIG(status);
+    output.Output = started.Output.Text();
+    output.Errors = started.Errors.Text();
+    output.Lines = SplitLines(output.Output);
+    return output;
+}
+
+bool RunningAsRoot() {
+    return ::geteuid() == 0;
+}
+
+void OpenToEveryone(const fs::path& directory) {
+    fs::permissions(directory, fs::perms::all);
+}
+
+std::uint32_t NobodyUser() {
+    return Nobody().pw_uid;
+}
+
+std::uint32_t NobodyGroup() {
+    return Nobody().pw_gid;
+}
+
+SystemError FailingDiskError() {
+    return EIO;
+}
+
+std::string MissingFileText() {
+    return "No such file or directory";
+}
+
+std::string MissingFolderText() {
+    return "No such file or directory";
+}
+
+std::string FailingDiskText() {
+    return "Input/output error";
+}
+
+std::string DirectoryTargetText() {
+    return "Is a directory";
+}
+
+OpenFile OutputThatFails() {
+    OpenFile full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
+    if (!full.IsOpen()) {
+        throw std::runtime_error("no /dev/full");
+    }
+    return full;
+}
+
+std::string FailedOutputText() {
+    return "No space left on device";
+}

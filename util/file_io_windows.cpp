@@ -1,0 +1,376 @@
+// The file services on Windows, through the wide-character API: names are held as UTF-8 and go to
+// the system as UTF-16. Files are opened so that other programs may go on reading, writing,
+// renaming and deleting them meanwhile, as they may on POSIX.
+#include <algorithm>
+#include <string>
+
+#include "util/console_events.h"
+#include "util/file_io.h"
+#include "util/path_name.h"
+#include "util/process.h"
+#include "util/read_fault.h"
+#include "util/wide_text.h"
+#include "util/windows_api.h"
+
+namespace {
+
+constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// The most one ReadFile, WriteFile or WriteConsoleW is asked to move: their counts are 32 bits,
+// and a console takes a few thousand characters at a time.
+constexpr DWORD LargestTransfer = DWORD{1} << 30;
+constexpr std::size_t LargestConsoleWrite = 8192;
+
+constexpr std::string_view TemporaryPrefix = ".veldran-";
+constexpr std::string_view TemporaryLetters = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t TemporaryNameLength = 6;
+// Names tried before giving up, should every one of them be taken.
+constexpr int TemporaryNameAttempts = 100;
+
+// The characters of an error text that end a line or pad its end.
+constexpr std::string_view LineBreaks = "\r\n";
+constexpr std::string_view TrailingBlanks = " \r\n\t";
+
+HANDLE HandleOf(NativeFile file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+NativeFile NativeOf(HANDLE handle) {
+    return reinterpret_cast<NativeFile>(handle);
+}
+
+std::wstring Wide(std::string_view text) {
+    const std::u16string wide = Utf16FromUtf8(text);
+    return std::wstring(wide.begin(), wide.end());
+}
+
+std::string Narrow(std::wstring_view wide) {
+    return Utf8FromUtf16(std::u16string(wide.begin(), wide.end()));
+}
+
+std::uint64_t Combine(DWORD high, DWORD low) {
+    return (std::uint64_t{high} << 32) | low;
+}
+
+bool IsMissing(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool IsTaken(DWORD error) {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+// What the attributes of a file on a disk say it is.
+NameFacts FactsFromAttributes(DWORD attributes) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return {.Kind = NameKind::Directory};
+    }
+    // A read-only file is one the user may not write, whatever else would let a rename replace it
+    // (an administrator's rename does).
+    return {.Kind = NameKind::Regular, .Writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0};
+}
+
+// A seed that differs from run to run and from process to process, for the temporary names.
+std::uint64_t NameSeed() {
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    return static_cast<std::uint64_t>(counter.QuadPart) ^
+           (std::uint64_t{GetCurrentProcessId()} << 32) ^ GetTickCount64();
+}
+
+// The next of a sequence of well-mixed numbers: splitmix64, whose constants these are.
+constexpr std::uint64_t MixStep = 0x9E3779B97F4A7C15u;
+constexpr std::uint64_t MixFirst = 0xBF58476D1CE4E5B9u;
+constexpr std::uint64_t MixSecond = 0x94D049BB133111EBu;
+
+std::uint64_t NextMixed(std::uint64_t& state) {
+    state += MixStep;
+    std::uint64_t mixed = state;
+    mixed = (mixed ^ (mixed >> 30)) * MixFirst;
+    mixed = (mixed ^ (mixed >> 27)) * MixSecond;
+    return mixed ^ (mixed >> 31);
+}
+
+std::string TemporaryName(const std::string& target, std::uint64_t& state) {
+    std::string name = target.substr(0, LastComponentStart(target));
+    name += TemporaryPrefix;
+    std::uint64_t bits = NextMixed(state);
+    for (std::size_t i = 0; i < TemporaryNameLength; ++i) {
+        name += TemporaryLetters[bits % TemporaryLetters.size()];
+        bits /= TemporaryLetters.size();
+    }
+    return name;
+}
+
+// Whether the handle is a console, which takes characters rather than bytes.
+bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return GetConsoleMode(handle, &mode) != 0;
+}
+
+SystemError WriteConsoleCharacters(HANDLE console, std::string_view text) {
+    const std::wstring wide = Wide(text);
+    std::wstring_view rest = wide;
+    while (!rest.empty()) {
+        std::size_t count = std::min(rest.size(), LargestConsoleWrite);
+        // A surrogate pair stays in one piece.
+        if (count < rest.size() && IsHighSurrogate(rest[count - 1])) {
+            --count;
+        }
+        DWORD written = 0;
+        if (WriteConsoleW(console, rest.data(), static_cast<DWORD>(count), &written, nullptr) ==
+            0) {
+            return static_cast<SystemError>(GetLastError());
+        }
+        if (written == 0) {
+            return ERROR_WRITE_FAULT;
+        }
+        rest.remove_prefix(std::min<std::size_t>(written, rest.size()));
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::string ErrorText(SystemError error) {
+    wchar_t* buffer = nullptr;
+    // The system's own text, in the user's language; a long one comes without its line breaks.
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+            FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_MAX_WIDTH_MASK,
+        nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    std::string text;
+    if (length != 0 && buffer != nullptr) {
+        text = Narrow(std::wstring_view(buffer, length));
+    }
+    LocalFree(buffer);
+    // One line, whatever the message table holds.
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return LineBreaks.find(c) != LineBreaks.npos; },
+        ' ');
+    const std::size_t end = text.find_last_not_of(TrailingBlanks);
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    if (text.empty()) {
+        text = "system error " + std::to_string(error);
+    }
+    return text;
+}
+
+// Windows itself answers a write into a directory with "access denied".
+SystemError IsADirectoryError() {
+    return ERROR_ACCESS_DENIED;
+}
+
+SystemError PermissionDeniedError() {
+    return ERROR_ACCESS_DENIED;
+}
+
+// A pipe whose reader has closed it, or is closing it.
+bool IsBrokenPipe(SystemError error) {
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
+}
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+    if (this != &other) {
+        static_cast<void>(Close());
+        Handle = other.Handle;
+        other.Handle = NoFile;
+    }
+    return *this;
+}
+
+SystemError OpenFile::Close() {
+    if (Handle == NoFile) {
+        return 0;
+    }
+    const BOOL closed = CloseHandle(HandleOf(Handle));
+    Handle = NoFile;
+    return closed != 0 ? 0 : static_cast<SystemError>(GetLastError());
+}
+
+NameFacts LookAtName(const std::string& name) {
+    const std::wstring wide = Wide(name);
+    // Opened without any access, only to ask what it is: that neither disturbs a device nor
+    // conflicts with a program that holds the file open. Backup semantics let a directory open,
+    // and a link is followed, as on POSIX.
+    const OpenFile file(NativeOf(CreateFileW(wide.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                             FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+    if (!file.IsOpen()) {
+        const DWORD error = GetLastError();
+        if (IsMissing(error)) {
+            return {.Kind = NameKind::Missing};
+        }
+        // Something that cannot even be opened like this may still tell its attributes.
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            return {.Kind = NameKind::Unknown, .Error = static_cast<SystemError>(error)};
+        }
+        return FactsFromAttributes(attributes);
+    }
+    switch (GetFileType(HandleOf(file.Handle))) {
+        case FILE_TYPE_DISK:
+            break;
+        case FILE_TYPE_CHAR:
+        case FILE_TYPE_PIPE:
+            return {.Kind = NameKind::Device, .Writable = true};
+        default:
+            return {.Kind = NameKind::Unknown, .Error = ERROR_INVALID_FUNCTION};
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(HandleOf(file.Handle), &information) == 0) {
+        return {.Kind = NameKind::Unknown, .Error = static_cast<SystemError>(GetLastError())};
+    }
+    return FactsFromAttributes(information.dwFileAttributes);
+}
+
+SourceFile OpenSource(const std::string& name) {
+    SourceFile source;
+    // Opening a console, a serial port or a pipe never waits; only reading would, and nothing but
+    // a file on a disk is read. Backup semantics let a directory open, to be told apart.
+    source.File =
+        OpenFile(NativeOf(CreateFileW(Wide(name).c_str(), GENERIC_READ, ShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+    if (!source.File.IsOpen()) {
+        source.Error = static_cast<SystemError>(GetLastError());
+        return source;
+    }
+    if (GetFileType(HandleOf(source.File.Handle)) != FILE_TYPE_DISK) {
+        source.Status = SourceStatus::NotRegular;
+        source.File = OpenFile{};
+        return source;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (GetFileInformationByHandle(HandleOf(source.File.Handle), &information) == 0) {
+        source.Error = static_cast<SystemError>(GetLastError());
+        source.File = OpenFile{};
+        return source;
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        source.Status = SourceStatus::NotRegular;
+        source.File = OpenFile{};
+        return source;
+    }
+    source.Status = SourceStatus::Opened;
+    source.Size = Combine(information.nFileSizeHigh, information.nFileSizeLow);
+    return source;
+}
+
+ReadResult ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::uint8_t> destination) {
+    ReadResult result{.Wanted = destination.size()};
+    while (result.Got < result.Wanted) {
+        const std::uint64_t at = offset + result.Got;
+        const ReadFaultLimit limit = LimitByReadFault(at, result.Wanted - result.Got);
+        if (limit.Readable == 0) {
+            result.Error = limit.Error;
+            break;
+        }
+        // The offset goes with each read, as pread's does.
+        OVERLAPPED place{};
+        place.Offset = static_cast<DWORD>(at);
+        place.OffsetHigh = static_cast<DWORD>(at >> 32);
+        const auto wanted =
+            static_cast<DWORD>(std::min<std::size_t>(limit.Readable, LargestTransfer));
+        DWORD got = 0;
+        if (ReadFile(HandleOf(file.Handle), destination.data() + result.Got, wanted, &got,
+                     &place) == 0) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_HANDLE_EOF) {
+                result.Error = static_cast<SystemError>(error);
+            }
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        result.Got += got;
+    }
+    return result;
+}
+
+SystemError WriteAll(NativeFile file, std::span<const ByteView> pieces) {
+    for (ByteView piece : pieces) {
+        while (!piece.empty()) {
+            const auto wanted =
+                static_cast<DWORD>(std::min<std::size_t>(piece.size(), LargestTransfer));
+            DWORD written = 0;
+            if (WriteFile(HandleOf(file), piece.data(), wanted, &written, nullptr) == 0) {
+                return static_cast<SystemError>(GetLastError());
+            }
+            if (written == 0) {
+                return ERROR_DISK_FULL;
+            }
+            piece = piece.subspan(std::min<std::size_t>(written, piece.size()));
+        }
+    }
+    return 0;
+}
+
+SystemError WriteText(NativeFile file, std::string_view text) {
+    if (IsConsole(HandleOf(file))) {
+        return WriteConsoleCharacters(HandleOf(file), text);
+    }
+    const ByteView piece(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return WriteAll(file, std::span(&piece, 1));
+}
+
+NativeFile StandardOutputFile() {
+    return NativeOf(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+NativeFile StandardErrorFile() {
+    return NativeOf(GetStdHandle(STD_ERROR_HANDLE));
+}
+
+SystemError OpenToWriteInto(const std::string& name, OpenFile& file) {
+    file = OpenFile(
+        NativeOf(CreateFileW(Wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    return file.IsOpen() ? 0 : static_cast<SystemError>(GetLastError());
+}
+
+SystemError CreateTemporaryBeside(const std::string& target, TemporaryFile& file) {
+    std::uint64_t state = NameSeed();
+    DWORD error = ERROR_FILE_EXISTS;
+    // Ctrl+C must find the new file watched from the moment it exists, or it stays behind: the
+    // console's handler waits from before it is created until its name is watched.
+    HoldConsoleEvents();
+    for (int attempt = 0; attempt < TemporaryNameAttempts && IsTaken(error); ++attempt) {
+        file.Name = TemporaryName(target, state);
+        // CREATE_NEW makes the file itself, never opening what a planted link points to. Shared
+        // for deletion, so that an interrupt can remove it while it is being written.
+        file.File =
+            OpenFile(NativeOf(CreateFileW(Wide(file.Name).c_str(), GENERIC_WRITE, ShareAll, nullptr,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+        error = file.File.IsOpen() ? ERROR_SUCCESS : GetLastError();
+    }
+    if (error == ERROR_SUCCESS) {
+        WatchTemporary(file.Name);
+    }
+    ReleaseConsoleEvents();
+    return static_cast<SystemError>(error);
+}
+
+// A new file takes its access rights from its folder, as every file made there does: there are
+// no permission bits to carry over, and no owner to give away.
+SystemError SetPermissions(const OpenFile&, std::uint32_t) {
+    return 0;
+}
+
+SystemError SetOwner(const OpenFile&, std::uint32_t, std::uint32_t) {
+    return 0;
+}
+
+std::uint32_t NewFileMode() {
+    return 0;
+}
+
+SystemError ReplaceFile(const std::string& temporary, const std::string& target) {
+    // A target that another program holds open, or that is a directory, is refused here.
+    return MoveFileExW(Wide(temporary).c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING) !=
+                   0
+               ? 0
+               : static_cast<SystemError>(GetLastError());
+}
+
+SystemError RemoveFile(const std::string& name) {
+    return DeleteFileW(Wide(name).c_str()) != 0 ? 0 : static_cast<SystemError>(GetLastError());
+}

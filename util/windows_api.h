@@ -1,0 +1,15 @@
+// <windows.h> as the Windows units include it: without the min and max macros, and without the
+// two names it would take from the project's own interface (its OpenFile function, its
+// ReplaceFile macro).
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#define OpenFile WindowsOpenFile
+#include <windows.h>
+#undef OpenFile
+#undef ReplaceFile
