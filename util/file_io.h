@@ -124,6 +124,8 @@ struct TemporaryFile {
     std::string Name;
 };
 
+// The new file is watched (util/process.h) from the moment it exists: a signal or Ctrl+C that
+// ends the run removes it. Its name must stay as it is until ForgetTemporary.
 [[nodiscard]] SystemError CreateTemporaryBeside(const std::string& target, TemporaryFile& file);
 
 // The permission bits of an open file (POSIX; nothing on Windows).

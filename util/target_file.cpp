@@ -24,7 +24,6 @@ SystemError Replace(const std::string& name, const TargetPlan& plan,
     if (error != 0) {
         return error;
     }
-    WatchTemporary(temporary.Name);
     error = SetPermissions(temporary.File, plan.Mode);
     if (error == 0 && plan.KeepOwner) {
         // Only a privileged user may give a file away; for anyone else the new file stays theirs.
