@@ -38,7 +38,14 @@ struct OpenFile {
     OpenFile() = default;
     explicit OpenFile(NativeFile handle) : Handle(handle) {}
     OpenFile(OpenFile&& other) noexcept : Handle(other.Handle) { other.Handle = NoFile; }
-    OpenFile& operator=(OpenFile&& other) noexcept;
+    OpenFile& operator=(OpenFile&& other) noexcept {
+        if (this != &other) {
+            static_cast<void>(Close());
+            Handle = other.Handle;
+            other.Handle = NoFile;
+        }
+        return *this;
+    }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     ~OpenFile() { static_cast<void>(Close()); }
@@ -128,7 +135,8 @@ struct TemporaryFile {
 // ends the run removes it. Its name must stay as it is until ForgetTemporary.
 [[nodiscard]] SystemError CreateTemporaryBeside(const std::string& target, TemporaryFile& file);
 
-// The permission bits of an open file (POSIX; nothing on Windows).
+// Gives an open file the mode bits `mode`, as they are (POSIX; nothing on Windows): which bits a
+// target gets is the target-file plan's decision (util/target_file.h).
 [[nodiscard]] SystemError SetPermissions(const OpenFile& file, std::uint32_t mode);
 
 // The owner and group of an open file. Only a privileged user may give a file away, so callers

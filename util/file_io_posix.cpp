@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "util/file_io.h"
+#include "util/path_name.h"
 #include "util/process.h"
 #include "util/read_fault.h"
 
@@ -20,18 +21,12 @@ namespace {
 
 constexpr std::string_view TemporaryName = ".veldran-XXXXXX";
 constexpr mode_t CreatedFileMode = 0666;
-constexpr mode_t PermissionBits = 0777;  // no set-user-ID, set-group-ID or sticky bit
 // Pieces handed to one writev; the rest go out in the next.
 constexpr std::size_t PiecesPerWrite = 64;
 static_assert(PiecesPerWrite <= IOV_MAX);
 
 int Descriptor(const OpenFile& file) {
     return static_cast<int>(file.Handle);
-}
-
-std::string DirectoryPart(const std::string& name) {
-    const auto slash = name.rfind('/');
-    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
 }
 
 // Steps over what a writev wrote: the pieces that went out whole and the start of the one that
@@ -78,15 +73,6 @@ SystemError PermissionDeniedError() {
 
 bool IsBrokenPipe(SystemError error) {
     return error == EPIPE;
-}
-
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-    if (this != &other) {
-        static_cast<void>(Close());
-        Handle = other.Handle;
-        other.Handle = NoFile;
-    }
-    return *this;
 }
 
 SystemError OpenFile::Close() {
@@ -236,7 +222,7 @@ SystemError OpenToWriteInto(const std::string& name, OpenFile& file) {
 }
 
 SystemError CreateTemporaryBeside(const std::string& target, TemporaryFile& file) {
-    file.Name = DirectoryPart(target);
+    file.Name = target.substr(0, LastComponentStart(target));
     file.Name += TemporaryName;
     // A signal that ends the run must find the new file watched from the moment it exists, or
     // it stays behind: the signals that end a run are held back from before it is created until
@@ -258,7 +244,7 @@ SystemError CreateTemporaryBeside(const std::string& target, TemporaryFile& file
 }
 
 SystemError SetPermissions(const OpenFile& file, std::uint32_t mode) {
-    return ::fchmod(Descriptor(file), static_cast<mode_t>(mode & PermissionBits)) == 0 ? 0 : errno;
+    return ::fchmod(Descriptor(file), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
 
 SystemError SetOwner(const OpenFile& file, std::uint32_t owner, std::uint32_t group) {

@@ -169,15 +169,6 @@ bool IsBrokenPipe(SystemError error) {
     return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
 }
 
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-    if (this != &other) {
-        static_cast<void>(Close());
-        Handle = other.Handle;
-        other.Handle = NoFile;
-    }
-    return *this;
-}
-
 SystemError OpenFile::Close() {
     if (Handle == NoFile) {
         return 0;
