@@ -53,7 +53,7 @@ void CheckTarget(Span source, const ModFacts& facts, const SongModel& model,
     const KvlReadResult read = ReadKvl(target);
     Require(read.Ok(), "the target does not read back as a sound KVL module");
     const KvlModule& module = read.Module;
-    Require(written.PatternsStored == module.PatternCount && written.Bytes == target.size(),
+    Require(written.PatternsStored == module.PatternCount && written.File.Bytes == target.size(),
             "the writer's outcome is not what it wrote");
     const std::size_t channels = facts.Channels;
     const std::size_t pattern_bytes = PatternBytes(channels);
@@ -114,7 +114,7 @@ void Convert(Span source) {
     SourceFile opened = source_file.Hold(source);
 
     OwnedSong song;
-    Require(PrepareSong(song.Model), "no pattern store");
+    Require(song.Ready(), "no pattern store");
     const LayoutDetection detected = DetectLayout(opened.File);
     Require(detected.Error == 0, "reading the memory file failed");
     const SourceLayout layout = detected.Layout;
@@ -122,7 +122,7 @@ void Convert(Span source) {
     if (layout == SourceLayout::Unrecognised) {
         return;
     }
-    LossTally losses;
+    ModToKvlLosses losses;
     const LoadResult loaded =
         LoadSourceCountingLosses(song.Model, opened.File, ChannelsOf(layout), losses);
     Require(!opened.File.IsOpen(), "the reader left the source open");
@@ -140,7 +140,7 @@ void Convert(Span source) {
 
     KvlImage written;
     BuildKvlImage(song.Model, written);
-    const Bytes target = Joined(written.View());
+    const Bytes target = JoinedPieces(written.File.View());
     CheckTarget(source, facts, song.Model, written, target);
 
     const std::size_t samples = static_cast<std::size_t>(
@@ -152,7 +152,7 @@ void Convert(Span source) {
                                        .PatternsRead = loaded.PatternsUsed,
                                        .PatternsStored = written.PatternsStored,
                                        .Samples = samples,
-                                       .Bytes = written.Bytes};
+                                       .Bytes = written.File.Bytes};
     Require(!ReportLines(summary, losses).empty(), "the report has no summary line");
     CheckRoundTrip(target);
 }

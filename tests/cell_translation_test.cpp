@@ -1,4 +1,4 @@
-// One source cell into one packed cell: notes, instruments, the volume field and effects.
+// One MOD cell into one packed cell and back: notes, instruments, the volume field and effects.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,6 +16,20 @@ PackedCell TranslateBytes(std::array<std::uint8_t, 4> bytes) {
 
 PackedCell Translate(const ModCell& cell) {
     return TranslateBytes(EncodeModCell(cell));
+}
+
+// The note of a period by the rule itself, walked as it is stated: at every index whose entry is
+// still at least the period, that index becomes the note, so the last such index wins.
+std::uint8_t WalkPeriodTable(std::uint16_t period) {
+    std::uint8_t note = NoNote;
+    if (period != 0) {
+        for (std::size_t index = 0; index < PeriodTable.size(); ++index) {
+            if (PeriodTable[index] >= period) {
+                note = static_cast<std::uint8_t>(index);
+            }
+        }
+    }
+    return note;
 }
 
 std::array<std::uint8_t, 4> Stored(PackedCell cell) {
@@ -64,14 +78,14 @@ TEST(TranslateCell, PeriodsTakeTheTableEntryWithTheLargerPeriod) {
         EXPECT_EQ(UnpackCell(Translate({.Period = period})).Note, note) << period;
     }
     for (std::size_t index = 0; index < PeriodTable.size(); ++index) {
-        EXPECT_EQ(NoteForPeriod(PeriodTable[index]), index);
+        EXPECT_EQ(UnpackCell(Translate({.Period = PeriodTable[index]})).Note, index);
     }
 }
 
 TEST(TranslateCell, TheNoteLookupEqualsTheTableWalkForEveryPeriod) {
     for (std::uint16_t period = 0; period < 4096; ++period) {
-        ASSERT_EQ(NoteForPeriod(period), WalkPeriodTable(period)) << period;
-        ASSERT_EQ(UnpackCell(Translate({.Period = period})).Note, WalkPeriodTable(period));
+        ASSERT_EQ(UnpackCell(Translate({.Period = period})).Note, WalkPeriodTable(period))
+            << period;
     }
 }
 
@@ -155,7 +169,7 @@ TEST(TranslateCellBack, TheTablesEqualTheRulesForEveryField) {
                                 .Volume = static_cast<std::uint8_t>(index % 128),
                                 .Code = static_cast<std::uint8_t>(index / 128 % 16),
                                 .Parameter = static_cast<std::uint8_t>(index / 2048)};
-        ASSERT_EQ(TranslateCellBack(PackCell(fields)), JoinSourceCell(CellBackOf(fields).Cell))
+        ASSERT_EQ(TranslateCellBack(PackCell(fields)), JoinModCell(CellBackOf(fields).Cell))
             << std::hex << PackCell(fields);
     }
 }
@@ -169,15 +183,15 @@ TEST(TranslateCellBack, EveryTranslatedCellComesBackToItself) {
         return TranslateCell(TranslateCellBack(cell)) == cell;
     };
     for (std::uint16_t period = 0; period < 4096; ++period) {
-        ASSERT_TRUE(round_trip(JoinSourceCell({.Period = period}))) << period;
+        ASSERT_TRUE(round_trip(JoinModCell({.Period = period}))) << period;
     }
     for (unsigned instrument = 0; instrument < 256; ++instrument) {
         const auto value = static_cast<std::uint8_t>(instrument);
-        ASSERT_TRUE(round_trip(JoinSourceCell({.Instrument = value}))) << instrument;
+        ASSERT_TRUE(round_trip(JoinModCell({.Instrument = value}))) << instrument;
     }
     for (unsigned effect = 0; effect < 16 * 256; ++effect) {
-        ASSERT_TRUE(round_trip(JoinSourceCell({.Effect = static_cast<std::uint8_t>(effect >> 8),
-                                               .Parameter = static_cast<std::uint8_t>(effect)})))
+        ASSERT_TRUE(round_trip(JoinModCell({.Effect = static_cast<std::uint8_t>(effect >> 8),
+                                            .Parameter = static_cast<std::uint8_t>(effect)})))
             << std::hex << effect;
     }
 }

@@ -104,8 +104,8 @@ TEST(DeriveNames, TheRunUsesTheDerivedNames) {
             arguments.push_back(c.Target);
         }
         const RunOutput run = RunIn(work, arguments);
-        EXPECT_EQ(run.Code, ExitCode::Converted) << c.Source << " " << c.Target << "\n"
-                                                 << run.Console;
+        EXPECT_EQ(run.Code, VeldranExit::Converted) << c.Source << " " << c.Target << "\n"
+                                                    << run.Console;
     }
 }
 

@@ -48,29 +48,25 @@ TEST(ReadKvl, GivesBackTheFieldsOfASoundModule) {
 struct Damage {
     const char* Label;
     void (*Apply)(Bytes&);
-    KvlProblem Problem;
     const char* Reason;
 };
 
 TEST(ReadKvl, NamesWhyDamagedBytesAreNotASoundModule) {
     const std::vector<Damage> damages = {
-        {"signature", [](Bytes& b) { b[1] = 'X'; }, KvlProblem::BadSignature,
-         "the signature is not \"KV\""},
-        {"short", [](Bytes& b) { b.resize(3000); }, KvlProblem::TooShort,
+        {"signature", [](Bytes& b) { b[1] = 'X'; }, "the signature is not \"KV\""},
+        {"short", [](Bytes& b) { b.resize(3000); },
          "the file has 3000 bytes, fewer than the 3197 of its header and sample table"},
-        {"channels", [](Bytes& b) { b[36] = 5; }, KvlProblem::BadChannelCount,
-         "the channel count is 5, not 4, 6 or 8"},
-        {"no patterns", [](Bytes& b) { b[34] = 0; }, KvlProblem::BadPatternCount,
+        {"channels", [](Bytes& b) { b[36] = 5; }, "the channel count is 5, not 4, 6 or 8"},
+        {"no patterns", [](Bytes& b) { b[34] = 0; },
          "the stored pattern count is 0, not 1 to 64 for 4 channels"},
-        {"too many for 8", [](Bytes& b) { b[36] = 8, b[34] = 33; }, KvlProblem::BadPatternCount,
+        {"too many for 8", [](Bytes& b) { b[36] = 8, b[34] = 33; },
          "the stored pattern count is 33, not 1 to 32 for 8 channels"},
-        {"title length", [](Bytes& b) { b[4] = 30; }, KvlProblem::BadTextLength,
-         "the title's length byte is 30, above 29"},
-        {"name length", [](Bytes& b) { b[299 + 46 * 62] = 200; }, KvlProblem::BadTextLength,
+        {"title length", [](Bytes& b) { b[4] = 30; }, "the title's length byte is 30, above 29"},
+        {"name length", [](Bytes& b) { b[299 + 46 * 62] = 200; },
          "the name of sample 63 has length byte 200, above 29"},
-        {"one byte more", [](Bytes& b) { b.push_back(0); }, KvlProblem::BadSize,
+        {"one byte more", [](Bytes& b) { b.push_back(0); },
          "the file has 5250 bytes where its header makes 5249"},
-        {"a length too large", [](Bytes& b) { b[299 + 34] = 5; }, KvlProblem::BadSize,
+        {"a length too large", [](Bytes& b) { b[299 + 34] = 5; },
          "the file has 5249 bytes where its header makes 5250"},
     };
     const Bytes sound = SoundKvl();
@@ -79,11 +75,12 @@ TEST(ReadKvl, NamesWhyDamagedBytesAreNotASoundModule) {
         Bytes file = sound;
         damage.Apply(file);
         const KvlReadResult read = ReadKvl(file);
-        EXPECT_EQ(read.Problem, damage.Problem) << damage.Label;
         EXPECT_EQ(read.Reason, damage.Reason) << damage.Label;
     }
-    EXPECT_EQ(ReadKvl(Bytes{'K'}).Problem, KvlProblem::TooShort);
-    EXPECT_EQ(ReadKvl(Bytes{}).Problem, KvlProblem::TooShort);
+    EXPECT_EQ(ReadKvl(Bytes{'K'}).Reason,
+              "the file has 1 byte, fewer than the 3197 of its header and sample table");
+    EXPECT_EQ(ReadKvl(Bytes{}).Reason,
+              "the file has 0 bytes, fewer than the 3197 of its header and sample table");
 }
 
 }  // namespace

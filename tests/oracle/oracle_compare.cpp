@@ -314,7 +314,7 @@ bool AnyOf(std::uint8_t effect, std::initializer_list<ModEffect> effects) {
 // - 8xx (panning) and EA0 / EB0 show as no effect;
 // - its Startrekker loader (signature "FLT4") shows 7xx, 8xx, 9xx and Exx as no effect.
 // Anywhere else libxmp's effect is taken as it is.
-ShownEffect SourceEffect(const LibxmpCell& cell, const RawCell& raw, bool startrekker) {
+ShownEffect ModEffect(const LibxmpCell& cell, const RawCell& raw, bool startrekker) {
     const ShownEffect shown{cell.Effect, cell.Parameter};
     const ShownEffect held{raw.Effect, raw.Parameter};
     const bool zero = raw.Parameter == 0;
@@ -414,7 +414,7 @@ void CompareCell(Comparison& compare, const std::string& place, KvlRules::Cell k
                        std::to_string(raw.Period));
     compare.Expect(place, "instrument", kvl.Instrument, KvlRules::Instrument(cell.Instrument),
                    "libxmp instrument " + std::to_string(cell.Instrument));
-    const LibxmpChanges::ShownEffect effect = LibxmpChanges::SourceEffect(cell, raw, startrekker);
+    const LibxmpChanges::ShownEffect effect = LibxmpChanges::ModEffect(cell, raw, startrekker);
     const KvlRules::Effect expected = KvlRules::EffectOf(effect.Effect, effect.Parameter);
     char shown[16];
     std::snprintf(shown, sizeof shown, "%X%02X", cell.Effect, cell.Parameter);
@@ -565,7 +565,7 @@ std::string Shown(const ModForm& cell) {
 ModForm ExpectedBack(const LibxmpCell& cell, const RawCell& raw, bool startrekker) {
     const std::uint8_t note = KvlRules::Note(cell.Note, raw.Period);
     const std::uint8_t instrument = KvlRules::Instrument(cell.Instrument);
-    const LibxmpChanges::ShownEffect held = LibxmpChanges::SourceEffect(cell, raw, startrekker);
+    const LibxmpChanges::ShownEffect held = LibxmpChanges::ModEffect(cell, raw, startrekker);
     const KvlRules::Effect kept = KvlRules::EffectOf(held.Effect, held.Parameter);
     ModForm back{.Note = note == KvlRules::NoNote ? 0 : note + LibxmpNoteOffset,
                  .Instrument = instrument == KvlRules::InstrumentBits ? 0 : instrument + 1};
@@ -581,7 +581,7 @@ ModForm ExpectedBack(const LibxmpCell& cell, const RawCell& raw, bool startrekke
 
 // The round trip's cell as it holds it, undoing what libxmp changes on load.
 ModForm HeldBack(const LibxmpCell& cell, const RawCell& raw) {
-    const LibxmpChanges::ShownEffect held = LibxmpChanges::SourceEffect(cell, raw, false);
+    const LibxmpChanges::ShownEffect held = LibxmpChanges::ModEffect(cell, raw, false);
     return {.Note = cell.Note,
             .Instrument = cell.Instrument,
             .Effect = held.Effect,
@@ -690,11 +690,7 @@ std::optional<Bytes> Kvl2ModOf(std::span<const std::uint8_t> kvl) {
     if (ConvertKvl(song.Model, source, false, image).Outcome != ConversionOutcome::Converted) {
         return std::nullopt;
     }
-    Bytes bytes;
-    for (const ByteView piece : image.View()) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-    }
-    return bytes;
+    return JoinedPieces(image.File.View());
 }
 
 }  // namespace
