@@ -18,6 +18,7 @@
 #include "mod/cell_translation.h"
 #include "mod/mod_reader.h"
 #include "mod/source_layout.h"
+#include "tests/support/cell_rules.h"
 #include "tests/support/mod_builder.h"
 #include "util/byte_order.h"
 #include "veldran/report.h"
@@ -26,12 +27,13 @@ namespace {
 
 constexpr std::size_t SourceSlots = 31;
 
-// The cell the target must hold: the translation of a cell the source supplied whole, an
-// empty cell for one it cut off or never had.
+// The cell the target must hold, by the tests' own rules: that of a cell the source supplied
+// whole, an empty cell for one it cut off or never had.
 PackedCell ExpectedCell(Span source, std::size_t k) {
     const std::size_t at = ModBuilder::HeaderBytes + k * CellBytes;
-    return at + CellBytes <= source.size() ? TranslateCell(SwapLong(source.data() + at))
-                                           : EmptyCell;
+    return at + CellBytes <= source.size()
+               ? PackKvlCell(ExpectedKvlCell(DecodeModCell(source.data() + at)))
+               : EmptyCell;
 }
 
 // The body's bytes are those of `source` with the sign flipped, as far as it goes, then silence.
@@ -146,13 +148,13 @@ void Convert(Span source) {
     const std::size_t samples = static_cast<std::size_t>(
         std::count_if(song.Model.Slots.begin(), song.Model.Slots.end(),
                       [](const SampleSlot& slot) { return slot.Length != 0; }));
-    const ConversionSummary summary = {.Source = "FUZZ.MOD",
-                                       .Target = "FUZZ.KVL",
-                                       .Channels = ChannelsOf(layout),
-                                       .PatternsRead = loaded.PatternsUsed,
-                                       .PatternsStored = written.PatternsStored,
-                                       .Samples = samples,
-                                       .Bytes = written.File.Bytes};
+    const ConversionSummary summary = {
+        .Source = "FUZZ.MOD",
+        .Target = "FUZZ.KVL",
+        .Channels = ChannelsOf(layout),
+        .Patterns = PatternsStored(loaded.PatternsUsed, written.PatternsStored),
+        .Samples = samples,
+        .Bytes = written.File.Bytes};
     Require(!ReportLines(summary, losses).empty(), "the report has no summary line");
     CheckRoundTrip(target);
 }

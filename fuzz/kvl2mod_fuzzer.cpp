@@ -133,7 +133,8 @@ void Check(Span kvl) {
         Kvl2ModReportLines({.Source = "FUZZ.KVL",
                             .Target = "FUZZ.MOD",
                             .Channels = static_cast<std::uint16_t>(facts.Channels),
-                            .Patterns = run.PatternsWritten,
+                            .Patterns = Plural(run.PatternsWritten, "pattern", "patterns"),
+                            .Samples = 0,
                             .Bytes = run.Mod.size()},
                            conversion.UnfixedHeaderBytes, conversion.Losses);
     Require(report.size() == 1 || !NothingLost(conversion), "a loss line without a loss");

@@ -27,10 +27,13 @@ constexpr std::string_view HelpLines[] = {
     "The listing goes to standard output; a complaint goes to standard error, as one line.",
     "Names and the title are shown in quotes; a byte that is not printable ASCII is shown as",
     "\\xNN and a backslash as \\\\.",
-    "",
-    "Exit codes: 0 shown, 1 wrong command line, 2 FILE cannot be opened or read,",
-    "3 FILE is not a sound KVL module, 4 the listing, the help or the version cannot be",
-    "written, 6 not enough memory.",
+    "Exit codes:",
+    "  0  shown",
+    "  1  wrong command line",
+    "  2  FILE cannot be opened or read, or is not a regular file",
+    "  3  FILE is not a sound KVL module",
+    "  4  the listing, the help or the version cannot be written",
+    "  6  not enough memory",
 };
 
 // What is wrong with the command line, with the usage in the same line.

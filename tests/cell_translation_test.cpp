@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mod/cell_translation.h"
+#include "tests/support/cell_rules.h"
 #include "tests/support/mod_builder.h"
 #include "util/byte_order.h"
 
@@ -16,20 +17,6 @@ PackedCell TranslateBytes(std::array<std::uint8_t, 4> bytes) {
 
 PackedCell Translate(const ModCell& cell) {
     return TranslateBytes(EncodeModCell(cell));
-}
-
-// The note of a period by the rule itself, walked as it is stated: at every index whose entry is
-// still at least the period, that index becomes the note, so the last such index wins.
-std::uint8_t WalkPeriodTable(std::uint16_t period) {
-    std::uint8_t note = NoNote;
-    if (period != 0) {
-        for (std::size_t index = 0; index < PeriodTable.size(); ++index) {
-            if (PeriodTable[index] >= period) {
-                note = static_cast<std::uint8_t>(index);
-            }
-        }
-    }
-    return note;
 }
 
 std::array<std::uint8_t, 4> Stored(PackedCell cell) {
@@ -82,10 +69,9 @@ TEST(TranslateCell, PeriodsTakeTheTableEntryWithTheLargerPeriod) {
     }
 }
 
-TEST(TranslateCell, TheNoteLookupEqualsTheTableWalkForEveryPeriod) {
+TEST(TranslateCell, EveryPeriodTakesTheNoteOfTheTableWalk) {
     for (std::uint16_t period = 0; period < 4096; ++period) {
-        ASSERT_EQ(UnpackCell(Translate({.Period = period})).Note, WalkPeriodTable(period))
-            << period;
+        ASSERT_EQ(UnpackCell(Translate({.Period = period})).Note, NoteOfPeriod(period)) << period;
     }
 }
 
@@ -113,37 +99,14 @@ TEST(TranslateCell, SetVolumeIsMaskedThenLimited) {
     }
 }
 
-struct EffectCase {
-    std::uint8_t Effect;
-    std::uint8_t Code;  // for a parameter of 0x37
-    bool KeepsParameter;
-};
-
-TEST(TranslateCell, EverySourceEffectNumber) {
-    const std::array<EffectCase, 16> cases = {{
-        {0x0, 6, true},    // arpeggio
-        {0x1, 4, true},    // portamento up
-        {0x2, 3, true},    // portamento down
-        {0x3, 13, true},   // tone portamento
-        {0x4, 1, true},    // vibrato
-        {0x5, 7, true},    // tone portamento and volume slide
-        {0x6, 8, true},    // vibrato and volume slide
-        {0x7, 10, true},   // tremolo
-        {0x8, 15, false},  // dropped
-        {0x9, 14, true},   // sample offset
-        {0xA, 11, true},   // volume slide
-        {0xB, 9, true},    // position jump
-        {0xC, 15, false},  // set volume: into the volume field
-        {0xD, 2, false},   // pattern break: row dropped
-        {0xE, 15, false},  // dropped
-        {0xF, 0, true},    // set speed
-    }};
-    for (const auto& c : cases) {
-        const CellFields fields = UnpackCell(Translate({.Effect = c.Effect, .Parameter = 0x37}));
-        EXPECT_EQ(fields.Code, c.Code) << int{c.Effect};
-        const std::uint8_t parameter = c.KeepsParameter ? 0x37 : c.Effect == 0xD ? 0 : NoParameter;
-        EXPECT_EQ(fields.Parameter, parameter) << int{c.Effect};
-        EXPECT_EQ(fields.Volume, c.Effect == 0xC ? 0x37 : NoVolume) << int{c.Effect};
+TEST(TranslateCell, EveryModEffectNumber) {
+    for (std::uint8_t effect = 0; effect < EffectRules.size(); ++effect) {
+        const EffectRule rule = EffectRules[effect];
+        const CellFields fields = UnpackCell(Translate({.Effect = effect, .Parameter = 0x37}));
+        EXPECT_EQ(fields.Code, rule.Code) << int{effect};
+        const std::uint8_t parameter = rule.KeepsParameter ? 0x37 : effect == 0xD ? 0 : NoParameter;
+        EXPECT_EQ(fields.Parameter, parameter) << int{effect};
+        EXPECT_EQ(fields.Volume, effect == 0xC ? 0x37 : NoVolume) << int{effect};
         EXPECT_EQ(fields.Note, NoNote);
         EXPECT_EQ(fields.Instrument, NoInstrument);
     }

@@ -10,6 +10,9 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,42 @@ TEST(CommandLine, EveryProgramsVersionLineIsTheBuildsVersion) {
                 << run.Lines[0];
             EXPECT_EQ(run.Errors, "") << name;
         }
+    }
+}
+
+// The exit codes a program's help lists ("  N  meaning") and those its manual page explains
+// (".TP" then ".B N" under EXIT STATUS) are the same codes.
+TEST(CommandLine, EveryManualPageExplainsTheExitCodesOfItsProgramsHelp) {
+    const std::vector<std::pair<std::string, std::string>> programs = {
+        {VeldranProgram, "veldran"}, {Kvl2ModProgram, "kvl2mod"}, {KvlDumpProgram, "kvldump"}};
+    for (const auto& [program, name] : programs) {
+        TempDir dir;
+        const ProgramOutput help =
+            RunProgram({.Program = program, .Directory = dir.Path, .Arguments = {"--help"}});
+        std::set<int> in_help;
+        bool listed = false;
+        for (const std::string& line : help.Lines) {
+            listed = listed || line == "Exit codes:";
+            if (listed && line.size() > 4 && line.starts_with("  ") && std::isdigit(line[2]) &&
+                line.substr(3, 2) == "  ") {
+                in_help.insert(line[2] - '0');
+            }
+        }
+        std::ifstream page(std::string(VELDRAN_SOURCE_DIR) + "/doc/" + name + ".1");
+        ASSERT_TRUE(page) << name;
+        std::set<int> in_page;
+        bool exit_status = false;
+        std::string previous, line;
+        while (std::getline(page, line)) {
+            if (line.starts_with(".SH")) {
+                exit_status = line == ".SH EXIT STATUS";
+            } else if (exit_status && previous == ".TP" && line.starts_with(".B ")) {
+                in_page.insert(std::stoi(line.substr(3)));
+            }
+            previous = line;
+        }
+        EXPECT_FALSE(in_help.empty()) << name;
+        EXPECT_EQ(in_page, in_help) << name;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "kvldump/module_file.h"
 #include "mod/cell_translation.h"
 #include "tests/support/host_facts.h"
+#include "tests/support/kvl_damages.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "util/byte_order.h"
@@ -164,7 +165,8 @@ TEST(KvlDump, NoteNamesAtTheEndsOfTheTableAndBetween) {
     for (const auto& [note, name] : names) {
         EXPECT_EQ(NoteName(note), name) << int{note};
     }
-    EXPECT_EQ(PeriodTable[12], 856) << "C-1 is the note of period 856";
+    // The octaves are numbered so that the note of period 856 is C-1.
+    EXPECT_EQ(CellText(TranslateCell(0x03580000)), "C-1 .. .. ...");
 }
 
 TEST(KvlDump, EachFieldOfACellHasItsOwnColumnAndEveryValueShows) {
@@ -220,31 +222,9 @@ TEST(KvlDump, NamesAreEscapedSoThatTheyCannotDriveTheTerminal) {
 }
 
 TEST(KvlDump, AFileThatIsNotASoundModuleIsRefusedWithOneLineSayingWhy) {
-    struct Damage {
-        const char* Label;
-        void (*Apply)(Bytes&);
-        const char* Reason;
-    };
-    const std::vector<Damage> damages = {
-        {"signature", [](Bytes& b) { b[0] = 'k'; }, "the signature is not \"KV\""},
-        {"short", [](Bytes& b) { b.resize(100); },
-         "the file has 100 bytes, fewer than the 3197 of its header and sample table"},
-        {"channels", [](Bytes& b) { b[36] = 0, b[37] = 1; },
-         "the channel count is 256, not 4, 6 or 8"},
-        {"patterns", [](Bytes& b) { b[34] = 65; },
-         "the stored pattern count is 65, not 1 to 64 for 4 channels"},
-        {"patterns for 6", [](Bytes& b) { b[36] = 6, b[34] = 43; },
-         "the stored pattern count is 43, not 1 to 42 for 6 channels"},
-        {"title", [](Bytes& b) { b[4] = 255; }, "the title's length byte is 255, above 29"},
-        {"name", [](Bytes& b) { b[299 + 46] = 30; },
-         "the name of sample 2 has length byte 30, above 29"},
-        {"size", [](Bytes& b) { b.pop_back(); },
-         "the file has 5248 bytes where its header makes 5249"},
-    };
-    const Bytes sound = Converted(TwoPatterns());
-    ASSERT_EQ(sound.size(), 5249u);
+    const Bytes sound = SoundKvlFixture();
     TempDir dir;
-    for (const auto& damage : damages) {
+    for (const KvlDamage& damage : KvlDamages()) {
         Bytes file = sound;
         damage.Apply(file);
         const std::string path = (dir / "D.KVL").string();

@@ -279,16 +279,25 @@ TEST(VerboseReport, AFailedRunPrintsItsMessageAndNoReport) {
     module.SetPatternCount(65);
     WriteFile(dir / "BIG.MOD", module.Build());
     WriteFile(dir / "ODD.MOD", Bytes(2000, 0));
-    const std::vector<std::pair<std::string, VeldranExit>> runs = {
-        {"MISSING", VeldranExit::FileNotFound},
-        {"ODD", VeldranExit::UnknownType},
-        {"BIG", VeldranExit::NotRepresentable},
-        {"SONG", VeldranExit::CannotWrite},
+    struct Failed {
+        std::string Name;
+        VeldranExit Code;
+        std::string Message;
     };
-    for (const auto& [name, code] : runs) {
-        const RunOutput run = RunIn(dir.Path, {"-v", name});
-        EXPECT_EQ(run.Code, code) << name;
-        EXPECT_EQ(run.Lines.size(), 3u) << run.Console;
+    const std::string cannot_write = "Cannot write SONG.KVL: " + ErrorText(IsADirectoryError());
+    const std::vector<Failed> runs = {
+        {"MISSING", VeldranExit::FileNotFound, "File not found."},
+        {"ODD", VeldranExit::UnknownType, "Unknown module type"},
+        {"BIG", VeldranExit::NotRepresentable,
+         "Too many patterns: 65 used, at most 64 fit with 4 channels."},
+        {"SONG", VeldranExit::CannotWrite, cannot_write},
+    };
+    for (const auto& run : runs) {
+        const RunOutput said = RunIn(dir.Path, {"-v", run.Name});
+        EXPECT_EQ(said.Code, run.Code) << run.Name;
+        EXPECT_EQ(said.Lines,
+                  (std::vector<std::string>{"", std::string(VeldranBanner), run.Message}))
+            << run.Name;
     }
 }
 

@@ -21,6 +21,7 @@
 #include "kvl/kvl_reader.h"
 #include "kvl/kvl_writer.h"
 #include "mod/cell_translation.h"
+#include "tests/support/cell_rules.h"
 #include "tests/support/host_facts.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
@@ -116,7 +117,8 @@ TEST(WriteTarget, TheWholeFileAtItsOffsetsForEveryChannelCount) {
 
         // Every cell in its place, least significant byte first.
         for (std::size_t k = 0; k < patterns * 64 * channels; ++k) {
-            const PackedCell expected = TranslateCell(SwapLong(&module.Patterns[4 * k]));
+            const PackedCell expected =
+                PackKvlCell(ExpectedKvlCell(DecodeModCell(&module.Patterns[4 * k])));
             ASSERT_EQ(GetLittleLong(&target[3197 + 4 * k]), expected) << "cell " << k;
         }
         EXPECT_EQ(Slice(target, 3197, 4), (Bytes{0x4C, 0xE4, 0xF1, 0xFF}));
