@@ -1,60 +1,65 @@
-#include "kvl2mod/conversion.h"
+#include "convert/kvl_to_mod.h"
 
+#include <algorithm>
+#include <string>
+
+#include "convert/kvl_to_mod_report.h"
 #include "kvl/kvl_loader.h"
+#include "kvl/kvl_reader.h"
+#include "mod/mod_fit.h"
 #include "mod/mod_writer.h"
+#include "util/counted_text.h"
 
 namespace {
 
-KvlConversion Failed(ConversionOutcome outcome, SystemError error, std::string reason) {
-    KvlConversion conversion;
-    conversion.Outcome = outcome;
-    conversion.Error = error;
-    conversion.Reason = std::move(reason);
-    return conversion;
+ConversionReport Refused(ConversionStatus status, std::string message) {
+    ConversionReport report;
+    report.Status = status;
+    report.Message = std::move(message);
+    return report;
 }
 
-KvlConversion FailedLoad(const KvlLoad& load) {
-    switch (load.Status) {
-        case KvlLoadStatus::CannotRead:
-            return Failed(ConversionOutcome::CannotRead, load.Error, {});
-        case KvlLoadStatus::OutOfMemory:
-            return Failed(ConversionOutcome::OutOfMemory, 0, {});
-        case KvlLoadStatus::NotSound:
-        case KvlLoadStatus::Loaded:
-            break;
-    }
-    return Failed(ConversionOutcome::NotSound, 0, load.Reason);
+ConversionReport NotSound(const std::string& reason) {
+    return Refused(ConversionStatus::NotAModule, "is not a sound KVL module: " + reason);
 }
 
 }  // namespace
 
-KvlConversion ConvertKvl(SongModel& model, const SourceFile& source, bool count_losses,
-                         ModImage& image) {
-    const KvlFileHeader header = ReadKvlFileHeader(source);
-    switch (header.Status()) {
-        case KvlFileStatus::CannotRead:
-            return Failed(ConversionOutcome::CannotRead, header.Error, {});
-        case KvlFileStatus::NotSound:
-            return Failed(ConversionOutcome::NotSound, 0, header.Read.Reason);
-        case KvlFileStatus::Read:
-            break;
+ConversionReport ConvertKvlToMod(SongModel& model, ByteView kvl, std::uint64_t file_size,
+                                 bool count_losses, ModImage& image) {
+    image.File.Clear();
+    // The result of the header's read is made in its place: a module's fields are some 20 KB,
+    // mostly text, and a copy of them cost a small module's conversion more than its cells.
+    KvlReadResult read =
+        ReadKvlHeader(kvl.first(std::min(kvl.size(), KvlLayout::HeaderSize)), file_size);
+    if (!read.Ok()) {
+        return NotSound(read.Reason);
     }
-    TakeKvlFields(model, header.Read.Module);
+    TakeKvlFields(model, read.Module);
     std::string why_not = WhyModCannotHold(model);
     if (!why_not.empty()) {
-        return Failed(ConversionOutcome::NotHeld, 0, std::move(why_not));
+        return Refused(ConversionStatus::DoesNotFit, "cannot be held by a MOD module: " + why_not);
     }
-    const KvlLoad loaded = LoadKvlData(model, source.File, header);
-    if (loaded.Status != KvlLoadStatus::Loaded) {
-        return FailedLoad(loaded);
+    // What the header makes fits a MOD module, so it is no larger than the bytes a caller gives;
+    // fewer bytes than the file's size mean that the file shrank while it was read.
+    if (kvl.size() != file_size) {
+        return NotSound(SizeMismatchReason(kvl.size(), file_size));
     }
+    ViewKvlData(read.Module, kvl);
+    TakeKvlData(model, read.Module);
 
-    KvlConversion conversion;
-    conversion.StoredPatterns = header.Read.Module.PatternCount;
+    const std::size_t stored = read.Module.PatternCount;
+    ConversionReport report;
     if (count_losses) {
-        conversion.UnfixedHeaderBytes = UnfixedHeaderBytes(header.Bytes);
-        TallyKvlToModLosses(model, conversion.StoredPatterns, conversion.Losses);
+        KvlToModLosses losses;
+        TallyKvlToModLosses(model, stored, losses);
+        report.Losses = KvlToModLossItems(
+            model.ChannelCount, UnfixedHeaderBytes(kvl.first<KvlLayout::HeaderSize>()), losses);
     }
-    BuildModImage(model, conversion.StoredPatterns, image);
-    return conversion;
+    BuildModImage(model, stored, image);
+    report.TargetBytes = image.File.Bytes;
+    report.Summary =
+        SummaryText(model.ChannelCount, Plural(image.PatternsWritten, "pattern", "patterns"),
+                    SamplesWithBodies(model), image.File.Bytes);
+    return report;
 }

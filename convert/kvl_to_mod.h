@@ -1,37 +1,28 @@
-// One KVL file into a MOD image, as kvl2mod's run does it and its fuzz target checks it: the
-// header's checks, the refusal of what no MOD module holds before any body is read, the load,
-// the tally of what the MOD module loses when it is asked for, and the image.
+// A KVL module's bytes into a MOD module: the header's checks, the refusal of what no MOD module
+// holds before anything else is taken, the load, the tally of what the MOD module loses when it is
+// asked for, and the MOD image, with what a run says of it. The one conversion of this direction:
+// kvl2mod, the library, the fuzz targets, the tests' oracle and the benchmark convert through it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "mod/mod_fit.h"
+#include "convert/conversion.h"
+#include "kvl/kvl_layout.h"
 #include "mod/mod_image.h"
+#include "mod/mod_layout.h"
 #include "song/song_model.h"
-#include "util/file_io.h"
+#include "util/byte_view.h"
 
-enum class ConversionOutcome : std::uint8_t {
-    Converted,
-    CannotRead,   // Error says why
-    NotSound,     // not a sound KVL module; Reason says why
-    NotHeld,      // no MOD module can hold the song; Reason says why
-    OutOfMemory,  // a block for a body could not be obtained
-};
+// The most of a KVL file that a conversion can use: its header, the most stored patterns and 31
+// samples of the longest length a MOD module holds. A larger file is refused from its header.
+inline constexpr std::size_t LargestConvertibleKvlFile =
+    KvlLayout::HeaderSize + PatternStoreSize + ModLayout::SampleCount * ModLayout::MaxSampleBytes;
 
-struct KvlConversion {
-    ConversionOutcome Outcome = ConversionOutcome::Converted;
-    SystemError Error = 0;
-    std::string Reason;
-    std::size_t StoredPatterns = 0;  // of the KVL file
-    // Counted only when asked for: the KVL header's fixed bytes that hold other values, and what
-    // the MOD module does not hold of the song.
-    std::size_t UnfixedHeaderBytes = 0;
-    KvlToModLosses Losses;
-};
-
-// `model` must be ready (OwnedSong::Ready) and `source` opened by OpenSource. On Converted,
-// `image` holds the MOD file and points into the model.
-KvlConversion ConvertKvl(SongModel& model, const SourceFile& source, bool count_losses,
-                         ModImage& image);
+// Converts the KVL file of `file_size` bytes whose first bytes are `kvl` (all of them, or at least
+// its first LargestConvertibleKvlFile) into `image`, which views `kvl` and the model's store: both
+// must stay as they are while the image is in use. The model must be ready (OwnedSong::Ready).
+// The losses are counted only when asked for. On anything but Converted, `image` holds nothing to
+// write.
+ConversionReport ConvertKvlToMod(SongModel& model, ByteView kvl, std::uint64_t file_size,
+                                 bool count_losses, ModImage& image);

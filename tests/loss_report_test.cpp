@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "mod/mod_losses.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
-#include "veldran/report.h"
+#include "veldran/run.h"
 
 namespace {
 

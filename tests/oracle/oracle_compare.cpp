@@ -6,11 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "convert/kvl_to_mod.h"
+#include "convert/mod_to_kvl.h"
 #include "kvl/kvl_reader.h"
 #include "kvl/kvl_writer.h"
-#include "kvl2mod/conversion.h"
-#include "mod/mod_reader.h"
-#include "mod/source_layout.h"
 #include "tests/oracle/libxmp_module.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_song.h"
@@ -510,7 +509,7 @@ void CompareSamples(Comparison& compare, const KvlModule& kvl, const LibxmpModul
     }
 }
 
-// The converter's run, in process: the same detection, reader and writer as the program.
+// The converter's conversion, in process: the program's own.
 struct Conversion {
     std::string Refusal;  // the converter's message when it refuses the file
     std::string Failure;  // a conversion that went wrong otherwise
@@ -520,25 +519,20 @@ struct Conversion {
 Conversion Convert(std::span<const std::uint8_t> source) {
     Conversion conversion;
     TestSong song;
-    OpenFile file = MemoryFile(Bytes(source.begin(), source.end()));
-    const SourceLayout layout = DetectLayout(file).Layout;
-    if (layout == SourceLayout::Unrecognised) {
-        conversion.Refusal = "Unknown module type";
-        return conversion;
+    KvlImage image;
+    const ConversionReport report = ConvertModToKvl(song.Model, source, false, image);
+    switch (report.Status) {
+        case ConversionStatus::Converted:
+            conversion.Kvl = GatheredBytes(image.File);
+            break;
+        case ConversionStatus::NotAModule:
+        case ConversionStatus::DoesNotFit:
+            conversion.Refusal = report.Message;
+            break;
+        case ConversionStatus::OutOfMemory:
+            conversion.Failure = "the converter could not load the file";
+            break;
     }
-    const std::uint16_t channels = ChannelsOf(layout);
-    const LoadResult loaded = LoadSource(song.Model, file, channels);
-    if (loaded.Status == LoadStatus::TooManyPatterns) {
-        conversion.Refusal = "Too many patterns: " + std::to_string(loaded.PatternsUsed) +
-                             " used, at most " + std::to_string(loaded.PatternsFit) + " fit with " +
-                             std::to_string(channels) + " channels.";
-        return conversion;
-    }
-    if (loaded.Status != LoadStatus::Loaded) {
-        conversion.Failure = "the converter could not load the file";
-        return conversion;
-    }
-    conversion.Kvl = KvlBytes(song.Model);
     return conversion;
 }
 
@@ -682,15 +676,11 @@ LibxmpLoad LoadSourceWithLibxmp(const RawSource& raw, const LibxmpChanges::Accep
 // kvl2mod's conversion of KVL bytes, in process, with the same reader and writer as the program.
 std::optional<Bytes> Kvl2ModOf(std::span<const std::uint8_t> kvl) {
     TestSong song;
-    SourceFile source;
-    source.Status = SourceStatus::Opened;
-    source.File = MemoryFile(Bytes(kvl.begin(), kvl.end()));
-    source.Size = kvl.size();
     ModImage image;
-    if (ConvertKvl(song.Model, source, false, image).Outcome != ConversionOutcome::Converted) {
+    if (!ConvertKvlToMod(song.Model, kvl, kvl.size(), false, image).Converted()) {
         return std::nullopt;
     }
-    return JoinedPieces(image.File.View());
+    return GatheredBytes(image.File);
 }
 
 }  // namespace
