@@ -1,5 +1,9 @@
-# Fails when groff has anything at all to say about a manual page, or when man cannot render it.
-#   cmake -DGROFF=groff -DMAN=man -DPAGE=page.1 -P check_man_page.cmake
+# Fails when groff has anything at all to say about a manual page, or when man cannot render it
+# with the HEADINGS in their order (by default those of a program's page).
+#   cmake -DGROFF=groff -DMAN=man -DPAGE=page.1 [-DHEADINGS=NAME,SYNOPSIS,...] -P check_man_page.cmake
+if(NOT DEFINED HEADINGS)
+  set(HEADINGS "NAME,SYNOPSIS,EXIT STATUS,EXAMPLES")
+endif()
 execute_process(COMMAND ${GROFF} -ww -z -man ${PAGE}
   RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
 if(NOT status EQUAL 0 OR NOT said STREQUAL "")
@@ -8,6 +12,7 @@ endif()
 
 execute_process(COMMAND ${MAN} -l ${PAGE}
   RESULT_VARIABLE status OUTPUT_VARIABLE page ERROR_VARIABLE said)
-if(NOT status EQUAL 0 OR NOT page MATCHES "\nNAME\n.*\nSYNOPSIS\n.*\nEXIT STATUS\n.*\nEXAMPLES\n")
+string(REPLACE "," "\n.*\n" headings "\n${HEADINGS}\n")
+if(NOT status EQUAL 0 OR NOT page MATCHES "${headings}")
   message(FATAL_ERROR "man -l ${PAGE} (status ${status}) did not render it:\n${said}${page}")
 endif()
