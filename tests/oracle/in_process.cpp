@@ -1,0 +1,50 @@
+#include "tests/oracle/in_process.h"
+
+#include "kvl2mod/conversion.h"
+#include "mod/mod_reader.h"
+#include "mod/source_layout.h"
+#include "tests/support/test_song.h"
+
+VeldranConversion VeldranInProcess(std::span<const std::uint8_t> source) {
+    VeldranConversion conversion;
+    TestSong song;
+    OpenFile file = MemoryFile(Bytes(source.begin(), source.end()));
+    const SourceLayout layout = DetectLayout(file).Layout;
+    if (layout == SourceLayout::Unrecognised) {
+        conversion.Refusal = "Unknown module type";
+        return conversion;
+    }
+    const std::uint16_t channels = ChannelsOf(layout);
+    const LoadResult loaded =
+        LoadSourceCountingLosses(song.Model, file, channels, conversion.Losses);
+    if (loaded.Status == LoadStatus::TooManyPatterns) {
+        conversion.Refusal = "Too many patterns: " + std::to_string(loaded.PatternsUsed) +
+                             " used, at most " + std::to_string(loaded.PatternsFit) + " fit with " +
+                             std::to_string(channels) + " channels.";
+        return conversion;
+    }
+    if (loaded.Status != LoadStatus::Loaded) {
+        conversion.Failure = "the converter could not load the file";
+        return conversion;
+    }
+    conversion.Truncated = loaded.Truncated;
+    conversion.Kvl = KvlBytes(song.Model);
+    return conversion;
+}
+
+std::optional<Bytes> Kvl2ModInProcess(std::span<const std::uint8_t> kvl) {
+    TestSong song;
+    SourceFile source;
+    source.Status = SourceStatus::Opened;
+    source.File = MemoryFile(Bytes(kvl.begin(), kvl.end()));
+    source.Size = kvl.size();
+    ModImage image;
+    if (ConvertKvl(song.Model, source, false, image).Outcome != ConversionOutcome::Converted) {
+        return std::nullopt;
+    }
+    Bytes bytes;
+    for (const ByteView piece : image.View()) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    }
+    return bytes;
+}
