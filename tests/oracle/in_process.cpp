@@ -1,8 +1,12 @@
 #include "tests/oracle/in_process.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "kvl2mod/conversion.h"
 #include "mod/mod_reader.h"
 #include "mod/source_layout.h"
+#include "tests/support/mod_builder.h"
 #include "tests/support/test_song.h"
 
 VeldranConversion VeldranInProcess(std::span<const std::uint8_t> source) {
@@ -47,4 +51,19 @@ std::optional<Bytes> Kvl2ModInProcess(std::span<const std::uint8_t> kvl) {
         bytes.insert(bytes.end(), piece.begin(), piece.end());
     }
     return bytes;
+}
+
+bool ChangesTheSound(const LossTally& named, std::span<const std::uint8_t> source) {
+    const std::uint32_t extended =
+        std::accumulate(named.Extended.begin(), named.Extended.end(), std::uint32_t{0});
+    const bool lost = named.Panning != 0 || extended != 0 || named.BreakRows != 0 ||
+                      named.LoudVolumes != 0 || named.PeriodsAboveTable != 0 ||
+                      named.Finetunes != 0 || named.LoopsPastEnd != 0;
+    const std::optional<ModBuilder> module = ParseModule(source);
+    if (lost || !module || source.size() < ReadModFacts(source).DeclaredSize()) {
+        return true;
+    }
+    return std::any_of(module->Samples.begin(), module->Samples.end(), [](const ModSample& s) {
+        return s.LoopLengthWords > 1 && s.LoopStartWords + s.LoopLengthWords > s.LengthWords;
+    });
 }

@@ -24,3 +24,10 @@ VeldranConversion VeldranInProcess(std::span<const std::uint8_t> source);
 
 // kvl2mod's conversion of a KVL file; nothing when it does not convert it.
 std::optional<std::vector<std::uint8_t>> Kvl2ModInProcess(std::span<const std::uint8_t> kvl);
+
+// Whether the conversion of `source` changes the song's sound, so that no render of its round
+// trip can be held against the source's: a loss that `named`, the report of veldran -v, counts
+// and that is heard (not the texts, the restart position or a song length above 128); a file cut
+// short, which the KVL module fills with silence; or a loop that ends beyond its sample, which
+// the KVL module cuts at the sample's end, as its manual says, without a word.
+bool ChangesTheSound(const LossTally& named, std::span<const std::uint8_t> source);

@@ -363,9 +363,9 @@ ModForm ExpectedBack(const LibxmpCell& cell, const RawCell& raw, bool startrekke
     return back;
 }
 
-// The round trip's cell as it holds it, undoing what libxmp changes on load.
-ModForm HeldBack(const LibxmpCell& cell, const RawCell& raw) {
-    const LibxmpChanges::ShownEffect held = LibxmpChanges::SourceEffect(cell, raw, false);
+// A cell as the module holds it, undoing what libxmp changes on load.
+ModForm HeldBack(const LibxmpCell& cell, const RawCell& raw, bool startrekker = false) {
+    const LibxmpChanges::ShownEffect held = LibxmpChanges::SourceEffect(cell, raw, startrekker);
     return {.Note = cell.Note,
             .Instrument = cell.Instrument,
             .Effect = held.Effect,
@@ -404,6 +404,8 @@ void CompareBackCells(Comparison& compare, const LibxmpModule& xmp, const RawSou
                 if (got != want) {
                     compare.Problem(CellPlace(p, r, c), "the round trip has " + Shown(got) +
                                                             ", expected " + Shown(want));
+                } else if (got != HeldBack(xmp.Cell(p, r, c), raw.Cell(p, r, c), startrekker)) {
+                    ++compare.Report.LossesHeard;
                 }
                 ++compare.Report.Cells;
             }
@@ -461,6 +463,43 @@ LibxmpLoad LoadSourceWithLibxmp(const RawSource& raw, const LibxmpChanges::Accep
         report.Reason = loaded.Error;
     }
     return loaded;
+}
+
+// The source as the round trip must sound: with what kvl2mod writes where libxmp reads a sign of
+// the tracker that made a module and the song keeps nothing, 127 in the restart byte, which
+// libxmp's render does not reach, and "no loop" as a loop of one word.
+Bytes ExpectedSound(std::span<const std::uint8_t> source) {
+    constexpr std::size_t RestartByteAt = 951;
+    constexpr std::uint8_t RestartNone = 127;
+    constexpr std::size_t LoopLengthInHeader = 28;
+    Bytes expected(source.begin(), source.end());
+    expected[RestartByteAt] = RestartNone;
+    for (std::size_t i = 0; i < Source::SampleCount; ++i) {
+        const std::size_t loop =
+            Source::SampleHeadersAt + i * Source::SampleHeaderSize + LoopLengthInHeader;
+        if (expected[loop] == 0 && expected[loop + 1] == 0) {
+            expected[loop + 1] = 1;
+        }
+    }
+    return expected;
+}
+
+void CompareRenders(OracleReport& report, std::string_view name,
+                    std::span<const std::uint8_t> source, std::span<const std::uint8_t> back) {
+    const LibxmpRenderComparison renders = CompareLibxmpRenders(ExpectedSound(source), back);
+    Comparison compare{.Name = name, .Report = report};
+    if (!renders.Error.empty()) {
+        compare.Problem("render", renders.Error);
+    } else if (renders.Trackers.empty()) {
+        ++report.Renders;
+        if (renders.FirstDiffering) {
+            char at[64];
+            std::snprintf(at, sizeof at, "from frame %zu (%.3f s)", *renders.FirstDiffering,
+                          static_cast<double>(*renders.FirstDiffering) / LibxmpRenderRate);
+            compare.Problem("render",
+                            std::string("libxmp's render of the round trip differs ") + at);
+        }
+    }
 }
 
 }  // namespace
@@ -561,6 +600,10 @@ OracleReport CheckRoundTrip(std::string_view name, std::span<const std::uint8_t>
                         "KVL module it came from");
     }
     OracleReport compared = CompareRoundTrip(name, source, *back);
+    if (compared.Outcome == OracleOutcome::Compared && compared.LossesHeard == 0 &&
+        !ChangesTheSound(conversion.Losses, source)) {
+        CompareRenders(compared, name, source, *back);
+    }
     compared.RoundTripIdentical = identical;
     compared.MismatchCount += report.MismatchCount;
     compared.Mismatches.insert(compared.Mismatches.begin(), report.Mismatches.begin(),
