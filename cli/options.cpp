@@ -2,12 +2,6 @@
 
 namespace {
 
-constexpr std::string_view EndOfOptions = "--";
-
-bool LooksLikeOption(std::string_view argument) {
-    return argument.size() > 1 && argument.front() == '-';
-}
-
 Request RequestOf(std::string_view option) {
     if (option == "-h" || option == "--help") {
         return Request::Help;
@@ -19,6 +13,10 @@ Request RequestOf(std::string_view option) {
 }
 
 }  // namespace
+
+bool LooksLikeOption(std::string_view argument) {
+    return argument.size() > 1 && argument.front() == '-';
+}
 
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     CommandLine line;

@@ -6,8 +6,11 @@ constexpr std::string_view LossIndent = "  ";
 
 }  // namespace
 
-std::string Plural(std::size_t count, std::string_view one, std::string_view many) {
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+std::string SummaryLine(const ConversionSummary& summary) {
+    return std::string(summary.Source) + " -> " + std::string(summary.Target) + ": " +
+           std::to_string(summary.Channels) + " channels, " + summary.Patterns + ", " +
+           Plural(summary.Samples, "sample", "samples") + ", " + std::to_string(summary.Bytes) +
+           " bytes";
 }
 
 void AddLossLine(std::vector<std::string>& lines, std::size_t count, std::string_view one,

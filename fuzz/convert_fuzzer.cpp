@@ -18,6 +18,7 @@
 #include "mod/cell_translation.h"
 #include "mod/mod_reader.h"
 #include "mod/source_layout.h"
+#include "tests/support/cell_rules.h"
 #include "tests/support/mod_builder.h"
 #include "util/byte_order.h"
 #include "veldran/report.h"
@@ -26,12 +27,13 @@ namespace {
 
 constexpr std::size_t SourceSlots = 31;
 
-// The cell the target must hold: the translation of a cell the source supplied whole, an
-// empty cell for one it cut off or never had.
+// The cell the target must hold, by the tests' own rules: that of a cell the source supplied
+// whole, an empty cell for one it cut off or never had.
 PackedCell ExpectedCell(Span source, std::size_t k) {
     const std::size_t at = ModBuilder::HeaderBytes + k * CellBytes;
-    return at + CellBytes <= source.size() ? TranslateCell(SwapLong(source.data() + at))
-                                           : EmptyCell;
+    return at + CellBytes <= source.size()
+               ? PackKvlCell(ExpectedKvlCell(DecodeModCell(source.data() + at)))
+               : EmptyCell;
 }
 
 // The body's bytes are those of `source` with the sign flipped, as far as it goes, then silence.
@@ -53,7 +55,7 @@ void CheckTarget(Span source, const ModFacts& facts, const SongModel& model,
     const KvlReadResult read = ReadKvl(target);
     Require(read.Ok(), "the target does not read back as a sound KVL module");
     const KvlModule& module = read.Module;
-    Require(written.PatternsStored == module.PatternCount && written.Bytes == target.size(),
+    Require(written.PatternsStored == module.PatternCount && written.File.Bytes == target.size(),
             "the writer's outcome is not what it wrote");
     const std::size_t channels = facts.Channels;
     const std::size_t pattern_bytes = PatternBytes(channels);
@@ -114,7 +116,7 @@ void Convert(Span source) {
     SourceFile opened = source_file.Hold(source);
 
     OwnedSong song;
-    Require(PrepareSong(song.Model), "no pattern store");
+    Require(song.Ready(), "no pattern store");
     const LayoutDetection detected = DetectLayout(opened.File);
     Require(detected.Error == 0, "reading the memory file failed");
     const SourceLayout layout = detected.Layout;
@@ -122,7 +124,7 @@ void Convert(Span source) {
     if (layout == SourceLayout::Unrecognised) {
         return;
     }
-    LossTally losses;
+    ModToKvlLosses losses;
     const LoadResult loaded =
         LoadSourceCountingLosses(song.Model, opened.File, ChannelsOf(layout), losses);
     Require(!opened.File.IsOpen(), "the reader left the source open");
@@ -140,19 +142,19 @@ void Convert(Span source) {
 
     KvlImage written;
     BuildKvlImage(song.Model, written);
-    const Bytes target = Joined(written.View());
+    const Bytes target = JoinedPieces(written.File.View());
     CheckTarget(source, facts, song.Model, written, target);
 
     const std::size_t samples = static_cast<std::size_t>(
         std::count_if(song.Model.Slots.begin(), song.Model.Slots.end(),
                       [](const SampleSlot& slot) { return slot.Length != 0; }));
-    const ConversionSummary summary = {.Source = "FUZZ.MOD",
-                                       .Target = "FUZZ.KVL",
-                                       .Channels = ChannelsOf(layout),
-                                       .PatternsRead = loaded.PatternsUsed,
-                                       .PatternsStored = written.PatternsStored,
-                                       .Samples = samples,
-                                       .Bytes = written.Bytes};
+    const ConversionSummary summary = {
+        .Source = "FUZZ.MOD",
+        .Target = "FUZZ.KVL",
+        .Channels = ChannelsOf(layout),
+        .Patterns = PatternsStored(loaded.PatternsUsed, written.PatternsStored),
+        .Samples = samples,
+        .Bytes = written.File.Bytes};
     Require(!ReportLines(summary, losses).empty(), "the report has no summary line");
     CheckRoundTrip(target);
 }

@@ -33,19 +33,11 @@ SourceFile MemoryFile::Hold(Span bytes) const {
     return source;
 }
 
-Bytes Joined(std::span<const ByteView> pieces) {
-    Bytes bytes;
-    for (const ByteView piece : pieces) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-    }
-    return bytes;
-}
-
 VeldranRun ConvertWithVeldran(const MemoryFile& file, Span mod) {
     VeldranRun run;
     SourceFile source = file.Hold(mod);
     OwnedSong song;
-    Require(PrepareSong(song.Model), "no pattern store");
+    Require(song.Ready(), "no pattern store");
     const LayoutDetection detected = DetectLayout(source.File);
     Require(detected.Error == 0, "reading the memory file failed");
     run.Channels = ChannelsOf(detected.Layout);
@@ -57,8 +49,8 @@ VeldranRun ConvertWithVeldran(const MemoryFile& file, Span mod) {
     if (run.Loaded.Status == LoadStatus::Loaded) {
         KvlImage image;
         BuildKvlImage(song.Model, image);
-        run.Kvl = Joined(image.View());
-        Require(run.Kvl.size() == image.Bytes, "the KVL image's size is not its pieces'");
+        run.Kvl = JoinedPieces(image.File.View());
+        Require(run.Kvl.size() == image.File.Bytes, "the KVL image's size is not its pieces'");
     }
     return run;
 }
@@ -67,13 +59,13 @@ Kvl2ModRun ConvertWithKvl2Mod(const MemoryFile& file, Span kvl) {
     Kvl2ModRun run;
     const SourceFile source = file.Hold(kvl);
     OwnedSong song;
-    Require(PrepareSong(song.Model), "no pattern store");
+    Require(song.Ready(), "no pattern store");
     ModImage image;
     run.Conversion = ConvertKvl(song.Model, source, true, image);
     if (run.Conversion.Outcome == ConversionOutcome::Converted) {
-        run.Mod = Joined(image.View());
+        run.Mod = JoinedPieces(image.File.View());
         run.PatternsWritten = image.PatternsWritten;
-        Require(run.Mod.size() == image.Bytes, "the MOD image's size is not its pieces'");
+        Require(run.Mod.size() == image.File.Bytes, "the MOD image's size is not its pieces'");
     }
     return run;
 }

@@ -27,14 +27,12 @@ struct MemoryFile {
     SourceFile Hold(Span bytes) const;
 };
 
-Bytes Joined(std::span<const ByteView> pieces);
-
 // veldran's conversion of MOD bytes: the load with its loss tally, and the KVL file it writes
 // when the load succeeds.
 struct VeldranRun {
     std::uint16_t Channels = 0;  // 0 when the layout is unknown
     LoadResult Loaded;
-    LossTally Losses;
+    ModToKvlLosses Losses;
     Bytes Kvl;
 };
 

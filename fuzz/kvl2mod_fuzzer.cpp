@@ -33,7 +33,7 @@ bool ModCanHold(const KvlFacts& facts) {
 }
 
 bool NothingLost(const KvlConversion& conversion) {
-    const ModFitLosses& l = conversion.Losses;
+    const KvlToModLosses& l = conversion.Losses;
     return conversion.UnfixedHeaderBytes == 0 &&
            l.TitlesCut + l.NamesCut + l.SlotsAbove31 + l.SlotFields + l.OddLengths + l.LoopsMoved +
                    l.NoEndMarker + l.EntriesFrom128 + l.EntriesOutOfRange + l.PatternsUnnamed +
@@ -95,7 +95,7 @@ void CheckMod(Span kvl, const KvlFacts& facts, const Kvl2ModRun& run) {
                 !back.Loaded.Truncated,
             "veldran does not read kvl2mod's MOD module back whole");
     // kvl2mod writes nothing that veldran drops, but a pattern break's row.
-    const LossTally& dropped = back.Losses;
+    const ModToKvlLosses& dropped = back.Losses;
     Require(dropped.Panning == 0 && dropped.LoudVolumes == 0 && dropped.PeriodsAboveTable == 0 &&
                 dropped.Finetunes == 0 && dropped.LoopsPastEnd == 0 &&
                 std::all_of(dropped.Extended.begin(), dropped.Extended.end(),
@@ -133,7 +133,8 @@ void Check(Span kvl) {
         Kvl2ModReportLines({.Source = "FUZZ.KVL",
                             .Target = "FUZZ.MOD",
                             .Channels = static_cast<std::uint16_t>(facts.Channels),
-                            .Patterns = run.PatternsWritten,
+                            .Patterns = Plural(run.PatternsWritten, "pattern", "patterns"),
+                            .Samples = 0,
                             .Bytes = run.Mod.size()},
                            conversion.UnfixedHeaderBytes, conversion.Losses);
     Require(report.size() == 1 || !NothingLost(conversion), "a loss line without a loss");

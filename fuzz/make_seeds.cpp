@@ -39,14 +39,6 @@ bool Save(const fs::path& path, ByteView bytes) {
     return error == 0;
 }
 
-Bytes Joined(std::span<const ByteView> pieces) {
-    Bytes bytes;
-    for (const ByteView piece : pieces) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-    }
-    return bytes;
-}
-
 // A song whose cells run through every source effect, several periods and instruments.
 Bytes Song(std::uint16_t channels, bool with_samples, std::size_t& bodies_offset) {
     ModHeaderFields fields;
@@ -58,12 +50,12 @@ Bytes Song(std::uint16_t channels, bool with_samples, std::size_t& bodies_offset
     std::size_t k = 0;
     for (std::size_t pattern = 0; pattern < Patterns; ++pattern) {
         for (std::size_t row = 0; row < RowsPerPattern; row += 4) {
-            const SourceCell cell{.Period = Periods[k % std::size(Periods)],
-                                  .Instrument = static_cast<std::uint8_t>(k % 33),
-                                  .Effect = static_cast<std::uint8_t>(k % 16),
-                                  .Parameter = static_cast<std::uint8_t>(k * 37)};
+            const ModCellFields cell{.Period = Periods[k % std::size(Periods)],
+                                     .Instrument = static_cast<std::uint8_t>(k % 33),
+                                     .Effect = static_cast<std::uint8_t>(k % 16),
+                                     .Parameter = static_cast<std::uint8_t>(k * 37)};
             PutBigLong(cells.data() + CellOffset(channels, pattern, row, k % channels),
-                       JoinSourceCell(cell));
+                       JoinModCell(cell));
             ++k;
         }
     }
@@ -85,14 +77,14 @@ Bytes Song(std::uint16_t channels, bool with_samples, std::size_t& bodies_offset
     ModImage image;
     GatherModImage(fields, cells, bodies, image);
     bodies_offset = ModLayout::HeaderSize + cells.size();
-    return Joined(image.View());
+    return JoinedPieces(image.File.View());
 }
 
 // What veldran's code makes of the MOD file at `mod`.
 bool SaveKvlOf(const fs::path& mod, const fs::path& kvl) {
     OwnedSong song;
     SourceFile source = OpenSource(mod.string());
-    if (!PrepareSong(song.Model) || source.Status != SourceStatus::Opened) {
+    if (!song.Ready() || source.Status != SourceStatus::Opened) {
         return false;
     }
     const std::uint16_t channels = ChannelsOf(DetectLayout(source.File).Layout);
@@ -102,7 +94,7 @@ bool SaveKvlOf(const fs::path& mod, const fs::path& kvl) {
     }
     KvlImage image;
     BuildKvlImage(song.Model, image);
-    return Save(kvl, Joined(image.View()));
+    return Save(kvl, JoinedPieces(image.File.View()));
 }
 
 // A KVL module from elsewhere, built on a song model of its own.
@@ -110,7 +102,7 @@ struct ForeignSong {
     OwnedSong Song;
 
     explicit ForeignSong(std::uint16_t channels) {
-        if (PrepareSong(Song.Model)) {
+        if (Song.Ready()) {
             Song.Model.ChannelCount = channels;
             Song.Model.Orders[1] = OrderEndMarker;
         }
@@ -132,7 +124,7 @@ struct ForeignSong {
     bool Write(const fs::path& path) const {
         KvlImage image;
         BuildKvlImage(Song.Model, image);
-        return Save(path, Joined(image.View()));
+        return Save(path, JoinedPieces(image.File.View()));
     }
 };
 

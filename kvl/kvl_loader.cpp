@@ -3,6 +3,22 @@
 #include <algorithm>
 #include <span>
 
+namespace {
+
+KvlLoad LoadOf(const KvlPartRead& read) {
+    switch (read.Status) {
+        case KvlFileStatus::Read:
+            break;
+        case KvlFileStatus::CannotRead:
+            return {.Status = KvlLoadStatus::CannotRead, .Error = read.Error, .Reason = {}};
+        case KvlFileStatus::NotSound:
+            return {.Status = KvlLoadStatus::NotSound, .Error = 0, .Reason = read.Reason};
+    }
+    return {};
+}
+
+}  // namespace
+
 void TakeKvlFields(SongModel& model, const KvlModule& module) {
     ReleaseBodies(model);
     model.Title = module.Title;
@@ -24,12 +40,13 @@ void TakeKvlFields(SongModel& model, const KvlModule& module) {
     }
 }
 
-KvlPartRead LoadKvlData(SongModel& model, const OpenFile& file, const KvlFileHeader& header) {
+KvlLoad LoadKvlData(SongModel& model, const OpenFile& file, const KvlFileHeader& header) {
     const KvlModule& module = header.Read.Module;
     std::uint64_t offset = KvlLayout::PatternsOffset;
-    KvlPartRead read =
-        ReadKvlPart(file, header, offset, std::span(model.Patterns, module.PatternBytes()));
-    offset += module.PatternBytes();
+    const std::size_t pattern_bytes = module.PatternBytes();
+    KvlPartRead read = ReadKvlPart(file, header, offset, std::span(model.Patterns, pattern_bytes));
+    ClearPatternsFrom(model, pattern_bytes);
+    offset += pattern_bytes;
     for (SampleSlot& slot : model.Slots) {
         if (read.Status != KvlFileStatus::Read) {
             break;
@@ -39,10 +56,10 @@ KvlPartRead LoadKvlData(SongModel& model, const OpenFile& file, const KvlFileHea
         }
         slot.Body = AllocBlock(slot.Length);
         if (slot.Body == nullptr) {
-            return {.Status = KvlFileStatus::OutOfMemory, .Error = 0, .Reason = {}};
+            return {.Status = KvlLoadStatus::OutOfMemory, .Error = 0, .Reason = {}};
         }
         read = ReadKvlPart(file, header, offset, std::span(slot.Body, slot.Length));
         offset += slot.Length;
     }
-    return read;
+    return LoadOf(read);
 }

@@ -10,8 +10,21 @@
 // The title, channel count, order list and every slot's fields of a sound header; no body.
 void TakeKvlFields(SongModel& model, const KvlModule& module);
 
-// Reads the stored patterns of the file into the model's store (the patterns above them keep
-// what the store holds, EmptyCell after PrepareSong) and each body into a block of its own. The
-// model holds the header's fields (TakeKvlFields). Stops at the first part that cannot be read or
-// obtained; the blocks obtained until then are the model's.
-KvlPartRead LoadKvlData(SongModel& model, const OpenFile& file, const KvlFileHeader& header);
+enum class KvlLoadStatus : std::uint8_t {
+    Loaded,
+    CannotRead,   // Error says why
+    NotSound,     // Reason says why
+    OutOfMemory,  // a block for a body could not be obtained
+};
+
+struct KvlLoad {
+    KvlLoadStatus Status = KvlLoadStatus::Loaded;
+    SystemError Error = 0;
+    std::string Reason;
+};
+
+// Reads the stored patterns of the file into the model's store (the patterns above them become
+// EmptyCell) and each body into a block of its own. The model holds the header's fields
+// (TakeKvlFields). Stops at the first part that cannot be read or obtained; the blocks obtained
+// until then are the model's.
+KvlLoad LoadKvlData(SongModel& model, const OpenFile& file, const KvlFileHeader& header);

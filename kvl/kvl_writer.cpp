@@ -46,18 +46,13 @@ void BuildKvlImage(const SongModel& model, KvlImage& image) {
     image.PatternsStored = static_cast<std::uint8_t>(LastUsedPattern(model) + 1);
     PutHeader(model, image.PatternsStored, image.Header);
 
-    std::size_t count = 0;
-    image.Pieces[count++] = image.Header;
-    image.Pieces[count++] =
-        ByteView(model.Patterns, image.PatternsStored * PatternBytes(model.ChannelCount));
+    image.File.Clear();
+    image.File.Add(image.Header);
+    image.File.Add(
+        ByteView(model.Patterns, image.PatternsStored * PatternBytes(model.ChannelCount)));
     for (const auto& slot : model.Slots) {
         if (slot.Body != nullptr) {
-            image.Pieces[count++] = ByteView(slot.Body, slot.Length);
+            image.File.Add(ByteView(slot.Body, slot.Length));
         }
-    }
-    image.PieceCount = count;
-    image.Bytes = 0;
-    for (const ByteView piece : image.View()) {
-        image.Bytes += piece.size();
     }
 }

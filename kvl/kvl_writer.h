@@ -10,23 +10,19 @@
 
 #include "kvl/kvl_layout.h"
 #include "song/song_model.h"
-#include "util/file_io.h"
+#include "util/gathered_file.h"
 
 struct KvlImage {
     // The header, order list and sample table.
     std::array<std::uint8_t, KvlLayout::HeaderSize> Header{};
     // Header, stored patterns, then a body for each slot that has one.
-    std::array<ByteView, 2 + SlotCount> Pieces{};
-    std::size_t PieceCount = 0;
+    GatheredFile<2 + SlotCount> File;
     std::uint8_t PatternsStored = 0;
-    std::uint64_t Bytes = 0;  // the file's size
 
     KvlImage() = default;
     // Its first piece points into itself.
     KvlImage(const KvlImage&) = delete;
     KvlImage& operator=(const KvlImage&) = delete;
-
-    std::span<const ByteView> View() const { return std::span(Pieces).first(PieceCount); }
 };
 
 // Fills `image` with the KVL file of `model`, whose bodies and store it points into: they must

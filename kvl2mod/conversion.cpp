@@ -13,17 +13,17 @@ KvlConversion Failed(ConversionOutcome outcome, SystemError error, std::string r
     return conversion;
 }
 
-KvlConversion FailedPart(const KvlPartRead& read) {
-    switch (read.Status) {
-        case KvlFileStatus::CannotRead:
-            return Failed(ConversionOutcome::CannotRead, read.Error, {});
-        case KvlFileStatus::OutOfMemory:
+KvlConversion FailedLoad(const KvlLoad& load) {
+    switch (load.Status) {
+        case KvlLoadStatus::CannotRead:
+            return Failed(ConversionOutcome::CannotRead, load.Error, {});
+        case KvlLoadStatus::OutOfMemory:
             return Failed(ConversionOutcome::OutOfMemory, 0, {});
-        case KvlFileStatus::NotSound:
-        case KvlFileStatus::Read:
+        case KvlLoadStatus::NotSound:
+        case KvlLoadStatus::Loaded:
             break;
     }
-    return Failed(ConversionOutcome::NotSound, 0, read.Reason);
+    return Failed(ConversionOutcome::NotSound, 0, load.Reason);
 }
 
 }  // namespace
@@ -31,25 +31,29 @@ KvlConversion FailedPart(const KvlPartRead& read) {
 KvlConversion ConvertKvl(SongModel& model, const SourceFile& source, bool count_losses,
                          ModImage& image) {
     const KvlFileHeader header = ReadKvlFileHeader(source);
-    if (header.Status != KvlFileStatus::Read) {
-        return FailedPart(
-            {.Status = header.Status, .Error = header.Error, .Reason = header.Read.Reason});
+    switch (header.Status()) {
+        case KvlFileStatus::CannotRead:
+            return Failed(ConversionOutcome::CannotRead, header.Error, {});
+        case KvlFileStatus::NotSound:
+            return Failed(ConversionOutcome::NotSound, 0, header.Read.Reason);
+        case KvlFileStatus::Read:
+            break;
     }
     TakeKvlFields(model, header.Read.Module);
     std::string why_not = WhyModCannotHold(model);
     if (!why_not.empty()) {
         return Failed(ConversionOutcome::NotHeld, 0, std::move(why_not));
     }
-    const KvlPartRead loaded = LoadKvlData(model, source.File, header);
-    if (loaded.Status != KvlFileStatus::Read) {
-        return FailedPart(loaded);
+    const KvlLoad loaded = LoadKvlData(model, source.File, header);
+    if (loaded.Status != KvlLoadStatus::Loaded) {
+        return FailedLoad(loaded);
     }
 
     KvlConversion conversion;
     conversion.StoredPatterns = header.Read.Module.PatternCount;
     if (count_losses) {
         conversion.UnfixedHeaderBytes = UnfixedHeaderBytes(header.Bytes);
-        TallyModFit(model, conversion.StoredPatterns, conversion.Losses);
+        TallyKvlToModLosses(model, conversion.StoredPatterns, conversion.Losses);
     }
     BuildModImage(model, conversion.StoredPatterns, image);
     return conversion;

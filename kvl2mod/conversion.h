@@ -28,10 +28,10 @@ struct KvlConversion {
     // Counted only when asked for: the KVL header's fixed bytes that hold other values, and what
     // the MOD module does not hold of the song.
     std::size_t UnfixedHeaderBytes = 0;
-    ModFitLosses Losses;
+    KvlToModLosses Losses;
 };
 
-// `model` must have been prepared (PrepareSong) and `source` opened by OpenSource. On Converted,
+// `model` must be ready (OwnedSong::Ready) and `source` opened by OpenSource. On Converted,
 // `image` holds the MOD file and points into the model.
 KvlConversion ConvertKvl(SongModel& model, const SourceFile& source, bool count_losses,
                          ModImage& image);

@@ -2,7 +2,6 @@
 
 #include <span>
 
-#include "cli/report_text.h"
 #include "mod/mod_layout.h"
 #include "song/song_model.h"
 
@@ -14,14 +13,6 @@ static_assert(ModLayout::SampleCount == 31 && ModLayout::OrderCount == 128,
               "the report's wording names the MOD module's slots and positions");
 static_assert(DefaultSlotWord == 8448, "the report's wording names an empty slot's slot word");
 
-std::string SummaryLine(const Kvl2ModSummary& summary) {
-    return std::string(summary.Source) + " -> " + std::string(summary.Target) + ": " +
-           std::to_string(summary.Channels) + " channels, " +
-           Plural(summary.Patterns, "pattern", "patterns") + ", " +
-           Plural(summary.Samples, "sample", "samples") + ", " + std::to_string(summary.Bytes) +
-           " bytes";
-}
-
 // "above 63, which a 4-channel MOD module cannot hold: written as 0".
 std::string OutOfRangeDetail(std::uint16_t channels) {
     return " above " + std::to_string(PatternCapacity(channels) - 1) + ", which a " +
@@ -30,59 +21,59 @@ std::string OutOfRangeDetail(std::uint16_t channels) {
 
 // One kind of loss: its count in the tally, and its line for one and for many.
 struct LossLine {
-    std::uint32_t ModFitLosses::*Count;
+    std::uint32_t KvlToModLosses::*Count;
     std::string_view One;
     std::string_view Many;
 };
 
 // In the order of the file: the texts and slots, the order list, the cells.
 constexpr LossLine TextAndSlotLines[] = {
-    {&ModFitLosses::TitlesCut, "title cut: a MOD title ends at 20 bytes or a NUL byte",
+    {&KvlToModLosses::TitlesCut, "title cut: a MOD title ends at 20 bytes or a NUL byte",
      "titles cut: a MOD title ends at 20 bytes or a NUL byte"},
-    {&ModFitLosses::NamesCut, "sample name cut: a MOD sample name ends at 22 bytes or a NUL byte",
+    {&KvlToModLosses::NamesCut, "sample name cut: a MOD sample name ends at 22 bytes or a NUL byte",
      "sample names cut: a MOD sample name ends at 22 bytes or a NUL byte"},
-    {&ModFitLosses::SlotsAbove31,
+    {&KvlToModLosses::SlotsAbove31,
      "slot above 31 holds a name or settings without a sample: lost (a MOD module has 31 slots)",
      "slots above 31 hold a name or settings without a sample: lost (a MOD module has 31 slots)"},
-    {&ModFitLosses::SlotFields,
+    {&KvlToModLosses::SlotFields,
      "slot has a reserved byte other than 0 or a slot word other than 8448: not kept",
      "slots have a reserved byte other than 0 or a slot word other than 8448: not kept"},
-    {&ModFitLosses::OddLengths,
+    {&KvlToModLosses::OddLengths,
      "sample of an odd length: one byte of silence added to fill its last word",
      "samples of an odd length: one byte of silence added to fill their last words"},
-    {&ModFitLosses::LoopsMoved,
+    {&KvlToModLosses::LoopsMoved,
      "sample loop moved to whole words (a MOD loop is at least two words long and ends within "
      "its sample)",
      "sample loops moved to whole words (a MOD loop is at least two words long and ends within "
      "its sample)"},
-    {&ModFitLosses::NoEndMarker,
+    {&KvlToModLosses::NoEndMarker,
      "order list without an end marker: the song ends after 128 positions",
      "order lists without an end marker: the song ends after 128 positions"},
-    {&ModFitLosses::EntriesFrom128,
+    {&KvlToModLosses::EntriesFrom128,
      "order entry from position 128 on lost (a MOD module has 128 positions)",
      "order entries from position 128 on lost (a MOD module has 128 positions)"},
 };
 
 constexpr LossLine PatternLines[] = {
-    {&ModFitLosses::PatternsUnnamed, "stored pattern that no order entry names lost",
+    {&KvlToModLosses::PatternsUnnamed, "stored pattern that no order entry names lost",
      "stored patterns that no order entry names lost"},
-    {&ModFitLosses::NotesWithoutPeriod, "note without a period (60-62) lost",
+    {&KvlToModLosses::NotesWithoutPeriod, "note without a period (60-62) lost",
      "notes without a period (60-62) lost"},
-    {&ModFitLosses::VolumesAbove64, "volume above 64 limited to 64",
+    {&KvlToModLosses::VolumesAbove64, "volume above 64 limited to 64",
      "volumes above 64 limited to 64"},
-    {&ModFitLosses::VolumesBesideEffects,
+    {&KvlToModLosses::VolumesBesideEffects,
      "volume beside an effect lost: a MOD cell holds one of them",
      "volumes beside an effect lost: a MOD cell holds one of them"},
-    {&ModFitLosses::UnusedCodes, "effect with the unused code 5 or 12 dropped",
+    {&KvlToModLosses::UnusedCodes, "effect with the unused code 5 or 12 dropped",
      "effects with the unused codes 5 and 12 dropped"},
-    {&ModFitLosses::EffectsHeldAsNone,
+    {&KvlToModLosses::EffectsHeldAsNone,
      "effect that a MOD cell holds only as none (an arpeggio with parameter 0, a parameter "
      "without an effect) lost",
      "effects that a MOD cell holds only as none (an arpeggio with parameter 0, a parameter "
      "without an effect) lost"},
 };
 
-void AddLossLines(std::vector<std::string>& lines, const ModFitLosses& losses,
+void AddLossLines(std::vector<std::string>& lines, const KvlToModLosses& losses,
                   std::span<const LossLine> kinds) {
     for (const LossLine& kind : kinds) {
         AddLossLine(lines, losses.*kind.Count, kind.One, kind.Many);
@@ -91,9 +82,9 @@ void AddLossLines(std::vector<std::string>& lines, const ModFitLosses& losses,
 
 }  // namespace
 
-std::vector<std::string> Kvl2ModReportLines(const Kvl2ModSummary& summary,
+std::vector<std::string> Kvl2ModReportLines(const ConversionSummary& summary,
                                             std::size_t unfixed_header_bytes,
-                                            const ModFitLosses& losses) {
+                                            const KvlToModLosses& losses) {
     std::vector<std::string> lines{SummaryLine(summary)};
     AddLossLine(lines, unfixed_header_bytes,
                 "header byte that KVL keeps at a fixed value (2-3, 35, 38-42) holds another: "

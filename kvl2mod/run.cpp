@@ -1,8 +1,8 @@
 #include "kvl2mod/run.h"
 
-#include <algorithm>
 #include <string>
 
+#include "cli/exit_help.h"
 #include "cli/file_names.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -18,7 +18,8 @@ namespace {
 constexpr NameRoles KvlToMod = {.SourceExtension = ".KVL", .TargetExtension = ".MOD"};
 constexpr std::string_view Program = "kvl2mod: ";
 
-// After the usage line: what the program does, one line per argument and option, the exit codes.
+// After the usage line: what the program does, one line per argument and option; then the exit
+// codes.
 constexpr std::string_view HelpLines[] = {
     "Writes the song of a KVL module as a 31-sample MOD module.",
     "  SOURCE         KVL module to read; \".KVL\" is added to a name without a \".\"",
@@ -28,24 +29,10 @@ constexpr std::string_view HelpLines[] = {
     "  -v, --verbose  after converting, sum up the song and what the MOD module cannot hold",
     "  --             end of options: every later argument is a name, even \"-x.kvl\"",
     "Nothing is printed on success without -v; a complaint is one line on standard error.",
-    "Exit codes:",
-    "  0  converted, or the help or the version shown",
-    "  1  wrong number of names, or an unknown option",
-    "  2  source not found, not a regular file, or not readable",
-    "  3  the source is not a sound KVL module",
-    "  4  the song cannot be held by a MOD module",
-    "  5  target cannot be written",
-    "  6  not enough memory",
-    "  7  standard output cannot be written",
 };
 
-Kvl2ModExit Fail(Messages& messages, const std::string& complaint, Kvl2ModExit code) {
-    Complain(messages, std::string(Program) + complaint);
-    return code;
-}
-
 Kvl2ModExit Usage(Messages& messages, const std::string& problem) {
-    return Fail(messages, problem + " (" + std::string(Kvl2ModUsage) + ")", Kvl2ModExit::Usage);
+    return Fail(messages, WithUsage(problem, Kvl2ModUsage), Kvl2ModExit::Usage);
 }
 
 std::string CannotOpen(const std::string& name, const SourceFile& source) {
@@ -73,16 +60,11 @@ Kvl2ModExit Refuse(Messages& messages, const KvlConversion& conversion, const st
     return Fail(messages, "not enough memory to convert " + name, Kvl2ModExit::OutOfMemory);
 }
 
-std::size_t SamplesWithBodies(const SongModel& model) {
-    return static_cast<std::size_t>(std::count_if(model.Slots.begin(), model.Slots.end(),
-                                                  [](const SampleSlot& s) { return s.Length; }));
-}
-
 Kvl2ModExit Convert(const FileNames& names, bool verbose, Messages& messages) {
     const std::string source_name = DisplayName(names.Source);
     const std::string target_name = DisplayName(names.Target);
     OwnedSong song;
-    if (!PrepareSong(song.Model)) {
+    if (!song.Ready()) {
         return Fail(messages, "not enough memory to convert " + source_name,
                     Kvl2ModExit::OutOfMemory);
     }
@@ -98,7 +80,7 @@ Kvl2ModExit Convert(const FileNames& names, bool verbose, Messages& messages) {
         return Refuse(messages, conversion, source_name);
     }
 
-    const SystemError error = WriteTargetFile(names.Target, image.View());
+    const SystemError error = WriteTargetFile(names.Target, image.File.View());
     if (error != 0) {
         return Fail(messages, "cannot write " + target_name + ": " + ErrorText(error),
                     Kvl2ModExit::CannotWrite);
@@ -106,17 +88,15 @@ Kvl2ModExit Convert(const FileNames& names, bool verbose, Messages& messages) {
     if (!verbose) {
         return Kvl2ModExit::Converted;
     }
-    const std::string report =
-        JoinLines(Kvl2ModReportLines({.Source = source_name,
-                                      .Target = target_name,
-                                      .Channels = song.Model.ChannelCount,
-                                      .Patterns = image.PatternsWritten,
-                                      .Samples = SamplesWithBodies(song.Model),
-                                      .Bytes = image.Bytes},
-                                     conversion.UnfixedHeaderBytes, conversion.Losses));
-    if (!SayWhole(messages, report, std::string(Program) + "cannot write the report")) {
-        return Kvl2ModExit::OutputLost;
-    }
+    const std::string report = JoinLines(
+        Kvl2ModReportLines({.Source = source_name,
+                            .Target = target_name,
+                            .Channels = song.Model.ChannelCount,
+                            .Patterns = Plural(image.PatternsWritten, "pattern", "patterns"),
+                            .Samples = SamplesWithBodies(song.Model),
+                            .Bytes = image.File.Bytes},
+                           conversion.UnfixedHeaderBytes, conversion.Losses));
+    SayWhole(messages, report, "cannot write the report");
     return Kvl2ModExit::Converted;
 }
 
@@ -128,6 +108,11 @@ Kvl2ModExit Run(const CommandLine& line, Messages& messages) {
         case Request::Help:
             Say(messages, Kvl2ModUsage);
             for (const std::string_view help : HelpLines) {
+                Say(messages, help);
+            }
+            for (const std::string& help :
+                 ExitCodeHelp("the source is not a sound KVL module",
+                              "the song cannot be held by a MOD module")) {
                 Say(messages, help);
             }
             return Kvl2ModExit::Shown;
@@ -151,6 +136,6 @@ Kvl2ModExit Run(const CommandLine& line, Messages& messages) {
 
 Kvl2ModExit RunKvl2Mod(std::span<const std::string_view> arguments, const Console& out,
                        const Console& errors) {
-    Messages messages{.Out = out, .Errors = errors};
+    Messages messages{.Out = out, .Errors = errors, .ComplaintPrefix = Program};
     return FinalExit(messages, Run(ParseCommandLine(arguments), messages), Kvl2ModExit::OutputLost);
 }

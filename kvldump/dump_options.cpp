@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "cli/options.h"
 #include "util/escaped_text.h"
 
 namespace {
@@ -15,6 +16,14 @@ DumpOptions Wrong(std::string problem) {
     options.Action = DumpAction::Usage;
     options.Problem = std::move(problem);
     return options;
+}
+
+// An argument as a message shows it: in quotes, made safe to print.
+std::string Quoted(std::string_view argument) {
+    std::string text(1, '"');
+    text += DisplayName(argument);
+    text += '"';
+    return text;
 }
 
 bool AllDigits(std::string_view text) {
@@ -38,22 +47,23 @@ DumpOptions ParseDumpOptions(std::span<const std::string_view> arguments) {
     bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        const bool is_option = !options_ended && argument.size() > 1 && argument[0] == '-';
-        if (!is_option) {
+        if (options_ended || !LooksLikeOption(argument)) {
             if (file_given) {
-                return Wrong("kvldump: one FILE only, and \"" + DisplayName(argument) +
-                             "\" is a second");
+                return Wrong("one FILE only, and " + Quoted(argument) + " is a second");
             }
             options.File = argument;
             file_given = true;
-        } else if (argument == "--") {
+        } else if (argument == EndOfOptions) {
             options_ended = true;
         } else if (argument == "-h" || argument == "--help") {
             options.Action = DumpAction::Help;
             return options;
+        } else if (argument == "-V" || argument == "--version") {
+            options.Action = DumpAction::Version;
+            return options;
         } else if (argument == PatternOption || argument == "--no-patterns") {
             if (part_given) {
-                return Wrong("kvldump: give only one of --pattern N and --no-patterns");
+                return Wrong("give only one of --pattern N and --no-patterns");
             }
             part_given = true;
             if (argument == "--no-patterns") {
@@ -61,21 +71,21 @@ DumpOptions ParseDumpOptions(std::span<const std::string_view> arguments) {
                 continue;
             }
             if (i + 1 == arguments.size()) {
-                return Wrong("kvldump: --pattern needs a pattern number");
+                return Wrong("--pattern needs a pattern number");
             }
             const std::string_view number = arguments[++i];
             if (!AllDigits(number)) {
-                return Wrong("kvldump: \"" + DisplayName(number) + "\" is not a pattern number");
+                return Wrong(Quoted(number) + " is not a pattern number");
             }
             options.Part = DumpPart::OnePattern;
             options.Pattern = PatternNumber(number);
             options.PatternText = number;
         } else {
-            return Wrong("kvldump: unknown option \"" + DisplayName(argument) + "\"");
+            return Wrong("unknown option " + Quoted(argument));
         }
     }
     if (!file_given) {
-        return Wrong("kvldump: no FILE given");
+        return Wrong("no FILE given");
     }
     return options;
 }

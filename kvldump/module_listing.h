@@ -9,23 +9,21 @@
 
 #include "kvl/kvl_reader.h"
 
-struct Listing {
-    std::string Text;  // whole lines, each ended by '\n'
-};
+// Each function adds whole lines, each ended by '\n', to `listing`.
 
-void AddLine(Listing& listing, std::string_view line);
+void AddLine(std::string& listing, std::string_view line);
 
 // Title, channel count, stored pattern count and file size.
-void ListModuleHeader(Listing& listing, const KvlModule& module);
+void ListModuleHeader(std::string& listing, const KvlModule& module);
 
 // The order list up to its end marker, or all of it when it has none.
-void ListOrders(Listing& listing, const KvlModule& module);
+void ListOrders(std::string& listing, const KvlModule& module);
 
 // One line per slot with a name other than spaces or a length other than 0.
-void ListSamples(Listing& listing, const KvlModule& module);
+void ListSamples(std::string& listing, const KvlModule& module);
 
 // What the fields of a cell and the effect codes mean.
-void ListCellLegend(Listing& listing);
+void ListCellLegend(std::string& listing);
 
 // The 64 rows of stored pattern `pattern`, one cell per channel.
-void ListPattern(Listing& listing, const KvlModule& module, std::size_t pattern);
+void ListPattern(std::string& listing, const KvlModule& module, std::size_t pattern);

@@ -12,7 +12,7 @@
 
 #include "mod/mod_layout.h"
 #include "song/packed_cell.h"
-#include "util/file_io.h"
+#include "util/gathered_file.h"
 
 // One sample header, field by field as the file holds it.
 struct ModSampleFields {
@@ -25,6 +25,10 @@ struct ModSampleFields {
 
     friend bool operator==(const ModSampleFields&, const ModSampleFields&) = default;
 };
+
+// The fields of sample header `i` of a MOD header: the inverse of what PutModHeader writes there.
+ModSampleFields ReadModSampleHeader(std::span<const std::uint8_t, ModLayout::HeaderSize> header,
+                                    std::size_t i);
 
 // Everything before the patterns.
 struct ModHeaderFields {
@@ -50,17 +54,13 @@ void PutModHeader(const ModHeaderFields& fields,
 struct ModImage {
     std::array<std::uint8_t, ModLayout::HeaderSize> Header{};
     // Header, patterns, then each body, and a byte of silence after a body of an odd length.
-    std::array<ByteView, 2 + 2 * ModLayout::SampleCount> Pieces{};
-    std::size_t PieceCount = 0;
+    GatheredFile<2 + 2 * ModLayout::SampleCount> File;
     std::size_t PatternsWritten = 0;  // set by the MOD writer
-    std::uint64_t Bytes = 0;          // the file's size
 
     ModImage() = default;
     // Its first piece points into itself.
     ModImage(const ModImage&) = delete;
     ModImage& operator=(const ModImage&) = delete;
-
-    std::span<const ByteView> View() const { return std::span(Pieces).first(PieceCount); }
 };
 
 // Fills `image` with the file of `fields`, `patterns` (raw cells, as the file holds them) and

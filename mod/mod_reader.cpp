@@ -6,9 +6,9 @@
 #include <span>
 
 #include "mod/cell_translation.h"
+#include "mod/mod_image.h"
 #include "mod/mod_layout.h"
 #include "mod/sample_sign.h"
-#include "util/byte_order.h"
 #include "util/text_field.h"
 
 namespace {
@@ -21,38 +21,43 @@ constexpr std::uint32_t WordBytes = BytesPerWord;
 
 using Header = std::array<std::uint8_t, HeaderSize>;
 
-void LoadSlot(SampleSlot& slot, const std::uint8_t* header) {
-    slot.Name = FixedFieldToText(std::span(header + NameInHeader, NameSize));
-    slot.Volume = header[VolumeInHeader];  // kept as it is, even above 64
+// Every field of the slot: the model may hold another song's slot.
+void LoadSlot(SampleSlot& slot, const ModSampleFields& fields) {
+    slot.Name = FixedFieldToText(fields.Name);
+    slot.Reserved = 0;
+    slot.Volume = fields.Volume;  // kept as it is, even above 64
+    slot.SlotWord = DefaultSlotWord;
     const SampleBytes bytes =
-        SampleBytesOf(SwapWord(header + LengthInHeader), SwapWord(header + LoopStartInHeader),
-                      SwapWord(header + LoopLengthInHeader));
+        SampleBytesOf(fields.LengthWords, fields.LoopStartWords, fields.LoopLengthWords);
     slot.Length = bytes.Length;
     slot.LoopStart = bytes.LoopStart;
     slot.LoopEnd = bytes.LoopEnd;
 }
 
-// Copies the order entries and sets the end marker; returns the highest entry. Every one of
-// the 128 entries counts, also those after the song length.
+// Copies the order entries, clears those a MOD module does not have and sets the end marker;
+// returns the highest of the 128 entries. Every one of them counts, also those after the song
+// length: trackers store every pattern that any entry names, so the sample bodies begin after
+// the highest of them, and a reader that counted only the entries played would look for the
+// bodies too early in each module that keeps an unplayed pattern.
 std::uint8_t LoadOrders(OrderList& orders, const Header& header) {
     const std::uint8_t* entries = header.data() + OrdersOffset;
     std::copy_n(entries, OrderCount, orders.begin());
+    std::fill(orders.begin() + OrderCount, orders.end(), std::uint8_t{0});
     orders[header[SongLengthOffset]] = OrderEndMarker;
     return *std::max_element(entries, entries + OrderCount);
 }
 
 // Reads the pattern block into the store and translates every cell the file supplied in full;
-// the others keep the EmptyCell that the store was cleared to.
+// the rest of the store, a cell cut off by the end of the file included, becomes EmptyCell.
 ReadResult LoadPatterns(SongModel& model, const OpenFile& source, std::size_t bytes,
-                        LossTally* losses) {
+                        ModToKvlLosses* losses) {
     const ReadResult read = ReadAt(source, PatternsOffset, std::span(model.Patterns, bytes));
     const std::size_t whole_cells = read.Got / CellBytes;
     if (losses != nullptr) {
-        TallyCells(*losses, std::span(model.Patterns, whole_cells * CellBytes));
+        TallyModCellLosses(*losses, std::span(model.Patterns, whole_cells * CellBytes));
     }
     TranslateCells(model.Patterns, whole_cells);
-    // A cell cut off by the end of the file was partly overwritten by the read.
-    std::memset(model.Patterns + whole_cells * CellBytes, EmptyCellByte, read.Got % CellBytes);
+    ClearPatternsFrom(model, whole_cells * CellBytes);
     return read;
 }
 
@@ -76,7 +81,7 @@ bool Absorb(LoadResult& result, const ReadResult& read) {
 }
 
 LoadResult Load(SongModel& model, const OpenFile& source, std::uint16_t channels,
-                LossTally* losses) {
+                ModToKvlLosses* losses) {
     LoadResult result;
     ReleaseBodies(model);
     model.ChannelCount = channels;
@@ -87,7 +92,11 @@ LoadResult Load(SongModel& model, const OpenFile& source, std::uint16_t channels
     }
     model.Title = FixedFieldToText(std::span(header.data() + TitleOffset, TitleSize));
     for (std::size_t i = 0; i < SampleCount; ++i) {
-        LoadSlot(model.Slots[i], header.data() + SampleHeadersOffset + i * SampleHeaderSize);
+        LoadSlot(model.Slots[i], ReadModSampleHeader(header, i));
+    }
+    // A MOD module has 31 slots; the KVL slots above them stay empty.
+    for (SampleSlot& slot : std::span(model.Slots).subspan(SampleCount)) {
+        ResetSlot(slot);
     }
     result.PatternsUsed = std::size_t{LoadOrders(model.Orders, header)} + 1;
     result.PatternsFit = PatternCapacity(channels);
@@ -96,7 +105,7 @@ LoadResult Load(SongModel& model, const OpenFile& source, std::uint16_t channels
         return result;
     }
     if (losses != nullptr) {
-        TallySampleHeaders(*losses, header);
+        TallyModHeaderLosses(*losses, header);
     }
 
     const std::size_t pattern_bytes = result.PatternsUsed * PatternBytes(channels);
@@ -139,7 +148,7 @@ LoadResult LoadSource(SongModel& model, OpenFile& source, std::uint16_t channels
 }
 
 LoadResult LoadSourceCountingLosses(SongModel& model, OpenFile& source, std::uint16_t channels,
-                                    LossTally& losses) {
+                                    ModToKvlLosses& losses) {
     const LoadResult result = Load(model, source, channels, &losses);
     static_cast<void>(source.Close());
     return result;

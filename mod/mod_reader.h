@@ -39,11 +39,11 @@ struct SampleBytes {
 SampleBytes SampleBytesOf(std::uint16_t length_words, std::uint16_t loop_start_words,
                           std::uint16_t loop_length_words);
 
-// The model must have been prepared (PrepareSong). Reads the source, closes it and fills the
+// The model must be ready (OwnedSong::Ready). Reads the source, closes it and fills the
 // model. On TooManyPatterns nothing is read into the store and no body is obtained.
 LoadResult LoadSource(SongModel& model, OpenFile& source, std::uint16_t channels);
 
 // The same, and tallies into `losses` what the conversion loses: the sample headers and every
 // whole cell read, before they are translated.
 LoadResult LoadSourceCountingLosses(SongModel& model, OpenFile& source, std::uint16_t channels,
-                                    LossTally& losses);
+                                    ModToKvlLosses& losses);

@@ -9,7 +9,8 @@
 #include "mod/mod_layout.h"
 #include "util/file_io.h"
 
-// Internal codes; no file holds them. The value 2 is never produced.
+// The layouts the converter reads, by its own codes: no file holds them. The value 2 is never
+// produced.
 enum class SourceLayout : std::uint8_t {
     FourChannel = 1,
     SixChannel = 4,

@@ -16,6 +16,7 @@
 
 #include "tests/support/host_facts.h"
 #include "tests/support/kvl_builder.h"
+#include "tests/support/kvl_damages.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/round_trip.h"
 #include "tests/support/test_files.h"
@@ -46,45 +47,9 @@ void ExpectRefusal(const Bytes& kvl, Kvl2ModExit code, const std::string& compla
     EXPECT_EQ(BlocksInUse(), 0u) << label;
 }
 
-// A sound KVL module of 5,249 bytes: two stored patterns and a body of four bytes.
-Bytes SoundKvl() {
-    ModBuilder module;
-    module.SetOrders({0, 1});
-    module.SetCell(1, 2, 3, {.Period = 428, .Instrument = 1});
-    module.SetSample(0, "s", {1, 2, 3, 4});
-    return VeldranOf(module.Build()).value();
-}
-
 TEST(Kvl2ModRefusal, EveryReasonOfTheKvlReaderIsExitThree) {
-    struct Damage {
-        const char* Label;
-        void (*Apply)(Bytes&);
-        const char* Reason;
-    };
-    const std::vector<Damage> damages = {
-        {"signature", [](Bytes& b) { b[1] = 'X'; }, "the signature is not \"KV\""},
-        {"short", [](Bytes& b) { b.resize(3196); },
-         "the file has 3196 bytes, fewer than the 3197 of its header and sample table"},
-        {"empty", [](Bytes& b) { b.clear(); },
-         "the file has 0 bytes, fewer than the 3197 of its header and sample table"},
-        {"channels", [](Bytes& b) { b[36] = 5; }, "the channel count is 5, not 4, 6 or 8"},
-        {"no patterns", [](Bytes& b) { b[34] = 0; },
-         "the stored pattern count is 0, not 1 to 64 for 4 channels"},
-        {"too many for 6", [](Bytes& b) { b[36] = 6, b[34] = 43; },
-         "the stored pattern count is 43, not 1 to 42 for 6 channels"},
-        {"title length", [](Bytes& b) { b[4] = 30; }, "the title's length byte is 30, above 29"},
-        {"name length", [](Bytes& b) { b[299 + 46 * 62] = 200; },
-         "the name of sample 63 has length byte 200, above 29"},
-        {"one byte more", [](Bytes& b) { b.push_back(0); },
-         "the file has 5250 bytes where its header makes 5249"},
-        {"one byte less", [](Bytes& b) { b.pop_back(); },
-         "the file has 5248 bytes where its header makes 5249"},
-        {"a length of 4 GB", [](Bytes& b) { b[299 + 46 * 5 + 37] = 0xFF; },
-         "the file has 5249 bytes where its header makes 4278195329"},
-    };
-    const Bytes sound = SoundKvl();
-    ASSERT_EQ(sound.size(), 5249u);
-    for (const Damage& damage : damages) {
+    const Bytes sound = SoundKvlFixture();
+    for (const KvlDamage& damage : KvlDamages()) {
         Bytes file = sound;
         damage.Apply(file);
         ExpectRefusal(file, Kvl2ModExit::NotSound,
@@ -195,7 +160,7 @@ TEST(Kvl2ModRefusal, AFullFileSystemLeavesEveryFileByteIdenticalAndNoTemporaryFi
 
 TEST(Kvl2ModRefusal, AMissingDirectoryOrADirectoryInTheWayLeavesNothingBehind) {
     TempDir dir;
-    WriteFile(dir / "SONG.KVL", SoundKvl());
+    WriteFile(dir / "SONG.KVL", SoundKvlFixture());
     fs::create_directories(dir / "SONG.MOD" / "inside");
     WriteFile(dir / "SONG.MOD" / "inside" / "keep", {1, 2, 3});
     const Kvl2ModOutput missing = RunKvl2ModIn(dir.Path, {"SONG", "out/SONG"});
@@ -263,7 +228,7 @@ TEST(Kvl2ModRefusal, ATargetTheUserMayNotWriteIsRefused) {
     }
     TempDir dir;
     OpenToEveryone(dir.Path);
-    WriteFile(dir / "SONG.KVL", SoundKvl());
+    WriteFile(dir / "SONG.KVL", SoundKvlFixture());
     for (const auto& [name, owner, mode] :
          {std::tuple{"THEIRS.MOD", uid_t{0}, mode_t{0644}},
           std::tuple{"READONLY.MOD", NobodyUser(), mode_t{0444}}}) {

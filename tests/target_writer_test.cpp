@@ -21,6 +21,7 @@
 #include "kvl/kvl_reader.h"
 #include "kvl/kvl_writer.h"
 #include "mod/cell_translation.h"
+#include "tests/support/cell_rules.h"
 #include "tests/support/host_facts.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
@@ -42,7 +43,7 @@ Bytes Convert(const Bytes& source) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", source);
     const RunOutput run = RunIn(dir.Path, {"SONG"});
-    EXPECT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    EXPECT_EQ(run.Code, VeldranExit::Converted) << run.Console;
     EXPECT_EQ(run.Lines.size(), 2u) << run.Console;  // the banner only
     return ReadFile(dir / "SONG.KVL").value_or(Bytes{});
 }
@@ -116,7 +117,8 @@ TEST(WriteTarget, TheWholeFileAtItsOffsetsForEveryChannelCount) {
 
         // Every cell in its place, least significant byte first.
         for (std::size_t k = 0; k < patterns * 64 * channels; ++k) {
-            const PackedCell expected = TranslateCell(SwapLong(&module.Patterns[4 * k]));
+            const PackedCell expected =
+                PackKvlCell(ExpectedKvlCell(DecodeModCell(&module.Patterns[4 * k])));
             ASSERT_EQ(GetLittleLong(&target[3197 + 4 * k]), expected) << "cell " << k;
         }
         EXPECT_EQ(Slice(target, 3197, 4), (Bytes{0x4C, 0xE4, 0xF1, 0xFF}));
@@ -212,11 +214,11 @@ TEST(WriteTarget, AMissingDirectoryOrADirectoryInTheWayIsReportedAndLeavesNothin
     WriteFile(dir / "SONG.KVL" / "inside" / "keep", {1, 2, 3});
 
     const RunOutput missing = RunIn(dir.Path, {"SONG", "out/SONG"});
-    EXPECT_EQ(missing.Code, ExitCode::CannotWrite);
+    EXPECT_EQ(missing.Code, VeldranExit::CannotWrite);
     EXPECT_EQ(missing.Lines.back(), "Cannot write out/SONG.KVL: " + MissingFolderText());
 
     const RunOutput directory = RunIn(dir.Path, {"SONG"});
-    EXPECT_EQ(directory.Code, ExitCode::CannotWrite);
+    EXPECT_EQ(directory.Code, VeldranExit::CannotWrite);
     EXPECT_EQ(directory.Lines.back(), "Cannot write SONG.KVL: " + DirectoryTargetText());
     EXPECT_EQ(ReadFile(dir / "SONG.KVL" / "inside" / "keep"), (Bytes{1, 2, 3}));
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
@@ -233,7 +235,7 @@ void ExpectFailedWritesLeaveEveryFile(const fs::path& dir, const std::string& re
     for (const Arguments& arguments : {Arguments{"SONG"}, Arguments{"SONG.MOD", "SONG.MOD"}}) {
         const std::string target = arguments.size() == 1 ? "SONG.KVL" : "SONG.MOD";
         const RunOutput failed = run(arguments);
-        EXPECT_EQ(failed.Code, ExitCode::CannotWrite) << target;
+        EXPECT_EQ(failed.Code, VeldranExit::CannotWrite) << target;
         EXPECT_EQ(failed.Lines.back(), "Cannot write " + target + ": " + reason);
         EXPECT_EQ(Contents(dir), before) << target;
     }
@@ -293,7 +295,7 @@ TEST(WriteAll, AFullDeviceIsNoSpaceLeft) {
     ASSERT_TRUE(full.IsOpen()) << "/dev/full: " << std::strerror(errno);
     KvlImage image;
     BuildKvlImage(song.Model, image);
-    EXPECT_EQ(WriteAll(full.Handle, image.View()), ENOSPC);
+    EXPECT_EQ(WriteAll(full.Handle, image.File.View()), ENOSPC);
 #endif
 }
 
@@ -312,12 +314,12 @@ TEST(WriteTarget, ADeviceOrAFifoIsWrittenIntoNotReplaced) {
     fs::create_directory(dir / "folder");
     fs::create_symlink("folder", dir / "folder.KVL");
 
-    EXPECT_EQ(RunIn(dir.Path, {"SONG", "null"}).Code, ExitCode::Converted);
+    EXPECT_EQ(RunIn(dir.Path, {"SONG", "null"}).Code, VeldranExit::Converted);
     const RunOutput full = RunIn(dir.Path, {"SONG", "full"});
-    EXPECT_EQ(full.Code, ExitCode::CannotWrite);
+    EXPECT_EQ(full.Code, VeldranExit::CannotWrite);
     EXPECT_EQ(full.Lines.back(), "Cannot write full.KVL: No space left on device");
     const RunOutput folder = RunIn(dir.Path, {"SONG", "folder"});
-    EXPECT_EQ(folder.Code, ExitCode::CannotWrite);
+    EXPECT_EQ(folder.Code, VeldranExit::CannotWrite);
     EXPECT_EQ(folder.Lines.back(), "Cannot write folder.KVL: Is a directory");
     for (const char* link : {"null.KVL", "full.KVL", "folder.KVL"}) {
         EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
@@ -332,7 +334,7 @@ TEST(WriteTarget, ADeviceOrAFifoIsWrittenIntoNotReplaced) {
     const RunOutput piped = RunIn(dir.Path, {"SONG", "pipe"});
     const Bytes through_pipe = Drain(pipe);
     ::close(pipe);
-    EXPECT_EQ(piped.Code, ExitCode::Converted) << piped.Console;
+    EXPECT_EQ(piped.Code, VeldranExit::Converted) << piped.Console;
     EXPECT_EQ(through_pipe, Convert(source));
     EXPECT_TRUE(fs::is_fifo(dir / "pipe.KVL"));
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
@@ -355,7 +357,7 @@ TEST(WriteTarget, LinksAreReplacedUnderTheirOwnNameOnly) {
     names.push_back("soft");
 #endif
     for (const std::string& name : names) {
-        EXPECT_EQ(RunIn(dir.Path, {"SONG", name}).Code, ExitCode::Converted) << name;
+        EXPECT_EQ(RunIn(dir.Path, {"SONG", name}).Code, VeldranExit::Converted) << name;
         EXPECT_EQ(ReadFile(dir / (name + ".KVL")), Convert(SmallModule())) << name;
         EXPECT_FALSE(fs::is_symlink(dir / (name + ".KVL"))) << name;
     }
@@ -370,7 +372,7 @@ TEST(WriteTarget, ATargetNamedLikeTheSourceReplacesItByItsConvertedForm) {
     const Bytes source = SmallModule();
     WriteFile(dir / "SONG.MOD", source);
     const RunOutput run = RunIn(dir.Path, {"SONG.MOD", "SONG.MOD"});
-    EXPECT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    EXPECT_EQ(run.Code, VeldranExit::Converted) << run.Console;
     EXPECT_EQ(ReadFile(dir / "SONG.MOD"), Convert(source));
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
 }
@@ -489,7 +491,7 @@ TEST(WriteTarget, ATargetTheUserMayNotWriteIsRefusedAndLeftAsItWas) {
         const ProgramOutput run =
             RunProgram({.Directory = dir.Path, .Arguments = {"SONG", c.Name}, .AsNobody = true});
         if (c.Refused) {
-            EXPECT_EQ(run.Code, static_cast<int>(ExitCode::CannotWrite)) << c.Name;
+            EXPECT_EQ(run.Code, static_cast<int>(VeldranExit::CannotWrite)) << c.Name;
             EXPECT_EQ(run.Lines.back(),
                       std::string("Cannot write ") + c.Name + ": Permission denied");
             EXPECT_EQ(ReadFile(target), old) << c.Name;
@@ -504,7 +506,7 @@ TEST(WriteTarget, ATargetTheUserMayNotWriteIsRefusedAndLeftAsItWas) {
 
     // Root may write any file, so a read-only one is replaced, and stays read-only.
     const fs::path readonly = dir / "MINE_READONLY.KVL";
-    EXPECT_EQ(RunIn(dir.Path, {"SONG", "MINE_READONLY"}).Code, ExitCode::Converted);
+    EXPECT_EQ(RunIn(dir.Path, {"SONG", "MINE_READONLY"}).Code, VeldranExit::Converted);
     EXPECT_EQ(ReadFile(readonly), Convert(SmallModule()));
     EXPECT_EQ(OwnershipOf(readonly), (Ownership{NobodyUser(), NobodyGroup(), 0444}));
 #endif
@@ -538,7 +540,7 @@ TEST(WriteTarget, AReplacedFileKeepsItsOwnerGroupAndPermissionsButNoSpecialBits)
         WriteFile(dir / "SONG.KVL", {'o', 'l', 'd'});
         ASSERT_EQ(::chown((dir / "SONG.KVL").c_str(), c.Owner, c.Group), 0);
         ASSERT_EQ(::chmod((dir / "SONG.KVL").c_str(), c.Mode), 0);
-        EXPECT_EQ(RunIn(dir.Path, {"SONG"}).Code, ExitCode::Converted);
+        EXPECT_EQ(RunIn(dir.Path, {"SONG"}).Code, VeldranExit::Converted);
         EXPECT_EQ(ReadFile(dir / "SONG.KVL"), Convert(SmallModule()));
         EXPECT_EQ(OwnershipOf(dir / "SONG.KVL"), (Ownership{c.Owner, c.Group, c.Expected}))
             << "from " << Ownership{c.Owner, c.Group, c.Mode};
@@ -555,9 +557,9 @@ TEST(WriteTarget, ATypedDeviceNameIsUsedAsTypedAndWrittenInto) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", SmallModule());
     const RunOutput null = RunIn(dir.Path, {"SONG", "/dev/null"});
-    EXPECT_EQ(null.Code, ExitCode::Converted) << null.Console;
+    EXPECT_EQ(null.Code, VeldranExit::Converted) << null.Console;
     const RunOutput full = RunIn(dir.Path, {"SONG", "/dev/full"});
-    EXPECT_EQ(full.Code, ExitCode::CannotWrite);
+    EXPECT_EQ(full.Code, VeldranExit::CannotWrite);
     EXPECT_EQ(full.Lines.back(), "Cannot write /dev/full: No space left on device");
     // A converter at fault would leave a regular file in /dev: checked, then taken away again.
     const auto expect_no_file = [](const char* name) {
@@ -576,7 +578,7 @@ TEST(WriteTarget, ATypedDeviceNameIsUsedAsTypedAndWrittenInto) {
     const ProgramOutput stdout_run =
         RunProgram({.Directory = dir.Path, .Arguments = {"SONG", "/dev/stdout"}});
     EXPECT_EQ(stdout_run.Code, 0) << stdout_run.Errors;
-    const std::string banner = "\n" + std::string(Banner) + "\n";
+    const std::string banner = "\n" + std::string(VeldranBanner) + "\n";
     const Bytes kvl = Convert(SmallModule());
     EXPECT_EQ(stdout_run.Output, banner + std::string(kvl.begin(), kvl.end()));
     EXPECT_TRUE(fs::is_symlink("/dev/stdout"));
@@ -604,7 +606,7 @@ TEST(WriteTarget, AFifoWhoseReaderStopsEarlyIsABrokenPipe) {
     EXPECT_EQ(::read(reader, some, sizeof some), static_cast<ssize_t>(sizeof some));
     ::close(reader);
     const ProgramOutput run = FinishProgram(started);
-    EXPECT_EQ(run.Code, static_cast<int>(ExitCode::CannotWrite));
+    EXPECT_EQ(run.Code, static_cast<int>(VeldranExit::CannotWrite));
     ASSERT_FALSE(run.Lines.empty());
     EXPECT_EQ(run.Lines.back(), "Cannot write pipe.KVL: Broken pipe");
     EXPECT_TRUE(fs::is_fifo(dir / "pipe.KVL"));
@@ -707,7 +709,7 @@ TEST(WriteTarget, ATargetOpenInAnotherProgramIsRefusedAndEveryFileStaysAsItWas) 
         ASSERT_TRUE(holder.is_open());
         run = RunProgram({.Directory = dir.Path, .Arguments = {"SONG"}});
     }
-    EXPECT_EQ(run.Code, static_cast<int>(ExitCode::CannotWrite)) << run.Output;
+    EXPECT_EQ(run.Code, static_cast<int>(VeldranExit::CannotWrite)) << run.Output;
     ASSERT_FALSE(run.Lines.empty());
     // Windows calls it a sharing violation or denies the access, by version.
     EXPECT_TRUE(run.Lines.back() == "Cannot write SONG.KVL: " + ErrorText(ERROR_ACCESS_DENIED) ||
@@ -722,7 +724,7 @@ TEST(WriteTarget, NulIsWrittenIntoAndNoFileAppears) {
     WriteFile(dir / "SONG.MOD", SmallModule());
     for (const char* name : {"NUL", "nul"}) {
         const RunOutput run = RunIn(dir.Path, {"SONG", name});
-        EXPECT_EQ(run.Code, ExitCode::Converted) << name << "\n" << run.Console;
+        EXPECT_EQ(run.Code, VeldranExit::Converted) << name << "\n" << run.Console;
         EXPECT_EQ(run.Lines.size(), 2u) << run.Console;
     }
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});

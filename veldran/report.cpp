@@ -2,7 +2,6 @@
 
 #include <numeric>
 
-#include "cli/report_text.h"
 #include "mod/cell_translation.h"
 #include "util/hex_text.h"
 
@@ -11,15 +10,6 @@ namespace {
 constexpr unsigned ExtendedDigits = 1;
 static_assert(PeriodTable.front() == 1712, "the report's wording names the highest period");
 static_assert(ModLayout::OrderCount == 128, "the report's wording names the order list's size");
-
-std::string SummaryLine(const ConversionSummary& summary) {
-    return std::string(summary.Source) + " -> " + std::string(summary.Target) + ": " +
-           std::to_string(summary.Channels) + " channels, " +
-           std::to_string(summary.PatternsStored) + " of " +
-           Plural(summary.PatternsRead, "pattern", "patterns") + " stored, " +
-           Plural(summary.Samples, "sample", "samples") + ", " + std::to_string(summary.Bytes) +
-           " bytes";
-}
 
 // "2 E1x, 1 E9x": how many of each sub-command, in the notation trackers show them in.
 std::string SubCommandList(const std::array<std::uint32_t, SubCommandCount>& extended) {
@@ -48,7 +38,12 @@ std::string LongSongLine(std::uint8_t song_length) {
 
 }  // namespace
 
-std::vector<std::string> ReportLines(const ConversionSummary& summary, const LossTally& tally) {
+std::string PatternsStored(std::size_t read, std::size_t stored) {
+    return std::to_string(stored) + " of " + Plural(read, "pattern", "patterns") + " stored";
+}
+
+std::vector<std::string> ReportLines(const ConversionSummary& summary,
+                                     const ModToKvlLosses& tally) {
     std::vector<std::string> lines{SummaryLine(summary)};
     AddLossLine(lines, tally.Panning, "panning effect (8xx) dropped",
                 "panning effects (8xx) dropped");

@@ -8,16 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/report_text.h"
 #include "mod/mod_losses.h"
 
-struct ConversionSummary {
-    std::string_view Source;  // as shown: names already made safe to print
-    std::string_view Target;
-    std::uint16_t Channels = 0;
-    std::size_t PatternsRead = 0;
-    std::size_t PatternsStored = 0;
-    std::size_t Samples = 0;  // slots with a non-zero length
-    std::uint64_t Bytes = 0;  // the target's size
-};
+// "3 of 4 patterns stored": the patterns read, and those of them that the KVL module stores.
+std::string PatternsStored(std::size_t read, std::size_t stored);
 
-std::vector<std::string> ReportLines(const ConversionSummary& summary, const LossTally& tally);
+std::vector<std::string> ReportLines(const ConversionSummary& summary, const ModToKvlLosses& tally);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "cli/exit_help.h"
 #include "cli/file_names.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -33,21 +34,7 @@ constexpr std::string_view HelpLines[] = {
     "  -V, --version  show the version line and exit",
     "  -v, --verbose  after converting, sum up the song and what it lost in conversion",
     "  --             end of options: every later argument is a name, even \"-x.mod\"",
-    "Exit codes:",
-    "  0  converted, or the help or the version shown",
-    "  1  wrong number of names, or an unknown option",
-    "  2  source not found, not a regular file, or not readable",
-    "  3  unknown module type",
-    "  4  the song does not fit in a KVL module",
-    "  5  target cannot be written",
-    "  6  not enough memory",
-    "  7  standard output cannot be written",
 };
-
-ExitCode Fail(Messages& messages, std::string_view message, ExitCode code) {
-    Complain(messages, message);
-    return code;
-}
 
 std::string TooManyPatternsMessage(const LoadResult& loaded, std::uint16_t channels) {
     return "Too many patterns: " + std::to_string(loaded.PatternsUsed) + " used, at most " +
@@ -59,48 +46,40 @@ std::string CannotReadMessage(const std::string& name, SystemError error) {
     return "Cannot read " + DisplayName(name) + ": " + ErrorText(error);
 }
 
-std::size_t SamplesWithBodies(const SongModel& model) {
-    std::size_t count = 0;
-    for (const SampleSlot& slot : model.Slots) {
-        count += slot.Length != 0 ? 1 : 0;
-    }
-    return count;
-}
-
-ExitCode Convert(const FileNames& names, bool verbose, Messages& messages) {
+VeldranExit Convert(const FileNames& names, bool verbose, Messages& messages) {
     OwnedSong song;
     SongModel& model = song.Model;
-    if (!PrepareSong(model)) {
-        return Fail(messages, NotEnoughMemory, ExitCode::OutOfMemory);
+    if (!song.Ready()) {
+        return Fail(messages, NotEnoughMemory, VeldranExit::OutOfMemory);
     }
 
     SourceFile source = OpenSource(names.Source);
     if (source.Status != SourceStatus::Opened) {
-        return Fail(messages, FileNotFound, ExitCode::FileNotFound);
+        return Fail(messages, FileNotFound, VeldranExit::FileNotFound);
     }
     const LayoutDetection detected = DetectLayout(source.File);
     if (detected.Error != 0) {
         return Fail(messages, CannotReadMessage(names.Source, detected.Error),
-                    ExitCode::CannotRead);
+                    VeldranExit::CannotRead);
     }
     if (detected.Layout == SourceLayout::Unrecognised) {
-        return Fail(messages, UnknownModuleType, ExitCode::UnknownType);
+        return Fail(messages, UnknownModuleType, VeldranExit::UnknownType);
     }
 
     const std::uint16_t channels = ChannelsOf(detected.Layout);
-    LossTally losses;
+    ModToKvlLosses losses;
     const LoadResult loaded = verbose
                                   ? LoadSourceCountingLosses(model, source.File, channels, losses)
                                   : LoadSource(model, source.File, channels);
     switch (loaded.Status) {
         case LoadStatus::TooManyPatterns:
             return Fail(messages, TooManyPatternsMessage(loaded, channels),
-                        ExitCode::NotRepresentable);
+                        VeldranExit::NotRepresentable);
         case LoadStatus::OutOfMemory:
-            return Fail(messages, NotEnoughMemory, ExitCode::OutOfMemory);
+            return Fail(messages, NotEnoughMemory, VeldranExit::OutOfMemory);
         case LoadStatus::ReadFailed:
             return Fail(messages, CannotReadMessage(names.Source, loaded.Error),
-                        ExitCode::CannotRead);
+                        VeldranExit::CannotRead);
         case LoadStatus::Loaded:
             break;
     }
@@ -110,10 +89,10 @@ ExitCode Convert(const FileNames& names, bool verbose, Messages& messages) {
 
     KvlImage image;
     BuildKvlImage(model, image);
-    const SystemError error = WriteTargetFile(names.Target, image.View());
+    const SystemError error = WriteTargetFile(names.Target, image.File.View());
     if (error != 0) {
         return Fail(messages, "Cannot write " + DisplayName(names.Target) + ": " + ErrorText(error),
-                    ExitCode::CannotWrite);
+                    VeldranExit::CannotWrite);
     }
     if (verbose) {
         const std::string source_name = DisplayName(names.Source);
@@ -121,31 +100,35 @@ ExitCode Convert(const FileNames& names, bool verbose, Messages& messages) {
         SayText(messages, JoinLines(ReportLines({.Source = source_name,
                                                  .Target = target_name,
                                                  .Channels = channels,
-                                                 .PatternsRead = loaded.PatternsUsed,
-                                                 .PatternsStored = image.PatternsStored,
+                                                 .Patterns = PatternsStored(loaded.PatternsUsed,
+                                                                            image.PatternsStored),
                                                  .Samples = SamplesWithBodies(model),
-                                                 .Bytes = image.Bytes},
+                                                 .Bytes = image.File.Bytes},
                                                 losses)));
     }
-    return ExitCode::Converted;
+    return VeldranExit::Converted;
 }
 
-ExitCode Run(const CommandLine& line, Messages& messages) {
+VeldranExit Run(const CommandLine& line, Messages& messages) {
     if (line.Asked == Request::Version) {
-        Say(messages, Banner);
-        return ExitCode::Shown;
+        Say(messages, VeldranBanner);
+        return VeldranExit::Shown;
     }
     Say(messages, "");
-    Say(messages, Banner);
+    Say(messages, VeldranBanner);
     if (line.Asked == Request::Help) {
-        Say(messages, UsageLine);
+        Say(messages, VeldranUsage);
         for (const std::string_view help : HelpLines) {
             Say(messages, help);
         }
-        return ExitCode::Shown;
+        for (const std::string& help :
+             ExitCodeHelp("unknown module type", "the song does not fit in a KVL module")) {
+            Say(messages, help);
+        }
+        return VeldranExit::Shown;
     }
     if (line.Asked == Request::UnknownOption || line.Names.empty() || line.Names.size() > 2) {
-        return Fail(messages, UsageLine, ExitCode::Usage);
+        return Fail(messages, VeldranUsage, VeldranExit::Usage);
     }
     const std::string_view target = line.Names.size() == 2 ? line.Names[1] : std::string_view();
     return Convert(NamesForRun(line.Names[0], target, ModToKvl), line.Verbose, messages);
@@ -153,10 +136,9 @@ ExitCode Run(const CommandLine& line, Messages& messages) {
 
 }  // namespace
 
-ExitCode RunConverter(std::span<const std::string_view> arguments, const Console& console) {
-    // Everything the converter says goes to one console, as it always has.
-    Messages messages{.Out = console, .Errors = console};
-    const ExitCode code = Run(ParseCommandLine(arguments), messages);
-    return static_cast<ExitCode>(
-        FinalCode(messages, static_cast<int>(code), static_cast<int>(ExitCode::OutputLost)));
+VeldranExit RunVeldran(std::span<const std::string_view> arguments, const Console& console) {
+    // The converter's messages follow its banner on one console, standard output, where the
+    // users of its command line have always read them and their scripts look for them.
+    Messages messages{.Out = console, .Errors = console, .ComplaintPrefix = {}};
+    return FinalExit(messages, Run(ParseCommandLine(arguments), messages), VeldranExit::OutputLost);
 }

@@ -46,14 +46,10 @@ std::optional<Bytes> Kvl2ModInProcess(std::span<const std::uint8_t> kvl) {
     if (ConvertKvl(song.Model, source, false, image).Outcome != ConversionOutcome::Converted) {
         return std::nullopt;
     }
-    Bytes bytes;
-    for (const ByteView piece : image.View()) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-    }
-    return bytes;
+    return JoinedPieces(image.File.View());
 }
 
-bool ChangesTheSound(const LossTally& named, std::span<const std::uint8_t> source) {
+bool ChangesTheSound(const ModToKvlLosses& named, std::span<const std::uint8_t> source) {
     const std::uint32_t extended =
         std::accumulate(named.Extended.begin(), named.Extended.end(), std::uint32_t{0});
     const bool lost = named.Panning != 0 || extended != 0 || named.BreakRows != 0 ||

@@ -16,7 +16,7 @@ struct VeldranConversion {
     std::string Refusal;  // the converter's message when it refuses the file
     std::string Failure;  // a conversion that went wrong otherwise
     std::vector<std::uint8_t> Kvl;
-    LossTally Losses;
+    ModToKvlLosses Losses;
     bool Truncated = false;  // the file ends before the data its header promises
 };
 
@@ -30,4 +30,4 @@ std::optional<std::vector<std::uint8_t>> Kvl2ModInProcess(std::span<const std::u
 // and that is heard (not the texts, the restart position or a song length above 128); a file cut
 // short, which the KVL module fills with silence; or a loop that ends beyond its sample, which
 // the KVL module cuts at the sample's end, as its manual says, without a word.
-bool ChangesTheSound(const LossTally& named, std::span<const std::uint8_t> source);
+bool ChangesTheSound(const ModToKvlLosses& named, std::span<const std::uint8_t> source);

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-// The MOD format's effect numbers.
-enum ModEffect : std::uint8_t {
+// The MOD format's effect numbers, as the oracle reads them on its own.
+enum ModEffectNumber : std::uint8_t {
     Arpeggio = 0,
     PortamentoUp = 1,
     PortamentoDown = 2,

@@ -35,13 +35,13 @@ std::uint8_t DecimalRow(std::uint8_t parameter) {
 
 Effect EffectOf(std::uint8_t effect, std::uint8_t parameter, bool startrekker) {
     switch (effect) {
-        case ModEffect::Arpeggio:
+        case ModEffectNumber::Arpeggio:
             return parameter == 0 ? Effect{} : Effect{ArpeggioCommand, parameter};
-        case ModEffect::PatternBreak:
+        case ModEffectNumber::PatternBreak:
             return {PatternBreakCommand, DecimalRow(parameter)};
-        case ModEffect::Extended:
+        case ModEffectNumber::Extended:
             return startrekker ? Effect{} : Effect{ExtendedCommand, parameter};
-        case ModEffect::SetSpeed:
+        case ModEffectNumber::SetSpeed:
             if (parameter < FirstTempo) {
                 return {SpeedCommand, parameter};
             }
@@ -60,9 +60,9 @@ bool MayShow(const Effect& shown, std::uint8_t effect, std::uint8_t parameter, b
         return true;
     }
     switch (effect) {
-        case ModEffect::PatternBreak:
+        case ModEffectNumber::PatternBreak:
             return shown == Effect{PatternBreakCommand, 0};
-        case ModEffect::Panning:
+        case ModEffectNumber::Panning:
             return parameter == Surround
                        ? shown == SurroundShown
                        : shown == Effect{rule.Command,
@@ -336,12 +336,12 @@ Readings ReadSource(Comparison& compare, std::span<const std::uint8_t> source) {
 OpenmptCell ExpectedBack(const OpenmptCell& cell, const ModCell& raw) {
     const std::uint8_t note = KvlRules::Note(cell.Note, raw.Period, NoteOffset);
     const KvlRules::Effect kept = KvlRules::EffectOf(raw.Effect, raw.Parameter);
-    std::uint8_t effect = ModEffect::Arpeggio, parameter = 0;
+    std::uint8_t effect = ModEffectNumber::Arpeggio, parameter = 0;
     if (const auto held = KvlRules::ModEffectOf(kept.Code)) {
         effect = *held;
         parameter = kept.Parameter;
     } else if (kept.Volume != KvlRules::NoVolume) {
-        effect = ModEffect::SetVolume;
+        effect = ModEffectNumber::SetVolume;
         parameter = kept.Volume;
     }
     const Effect back = EffectOf(effect, parameter, false);
@@ -383,19 +383,19 @@ bool TellHeard(HeardLosses& heard, const OpenmptCell& source, const OpenmptCell&
         return source.Instrument == back.Instrument;
     }
     switch (raw.Effect) {
-        case ModEffect::Panning:
+        case ModEffectNumber::Panning:
             ++heard.Panning;
             return true;
-        case ModEffect::Extended:
+        case ModEffectNumber::Extended:
             ++heard.Extended[raw.Parameter >> SubCommandShift];
             return true;
-        case ModEffect::PatternBreak:
+        case ModEffectNumber::PatternBreak:
             ++heard.BreakRows;
             return true;
-        case ModEffect::SetVolume:
+        case ModEffectNumber::SetVolume:
             ++heard.LoudVolumes;
             return true;
-        case ModEffect::SetSpeed:
+        case ModEffectNumber::SetSpeed:
             heard.StartrekkerSpeeds += startrekker ? 1 : 0;
             return startrekker;
         default:
@@ -413,16 +413,16 @@ HeardLosses CellLossesOf(const RawModule& raw, std::size_t patterns) {
                 const ModCell cell = raw.Cell(p, r, c);
                 held.PeriodsAboveTable += cell.Period > HighestPeriod ? 1 : 0;
                 switch (cell.Effect) {
-                    case ModEffect::Panning:
+                    case ModEffectNumber::Panning:
                         ++held.Panning;
                         break;
-                    case ModEffect::Extended:
+                    case ModEffectNumber::Extended:
                         ++held.Extended[cell.Parameter >> SubCommandShift];
                         break;
-                    case ModEffect::PatternBreak:
+                    case ModEffectNumber::PatternBreak:
                         held.BreakRows += cell.Parameter != 0 ? 1 : 0;
                         break;
-                    case ModEffect::SetVolume:
+                    case ModEffectNumber::SetVolume:
                         held.LoudVolumes += cell.Parameter > KvlRules::MaxVolume ? 1 : 0;
                         break;
                     default:
@@ -442,7 +442,8 @@ void ExpectNamed(Comparison& compare, const std::string& what, std::uint32_t nam
     }
 }
 
-void CompareNamedCellLosses(Comparison& compare, const LossTally& named, const HeardLosses& held) {
+void CompareNamedCellLosses(Comparison& compare, const ModToKvlLosses& named,
+                            const HeardLosses& held) {
     ExpectNamed(compare, "panning effects", named.Panning, held.Panning);
     for (std::size_t sub = 0; sub < SubCommandCount; ++sub) {
         char what[32];
@@ -551,7 +552,7 @@ void CompareRestarts(Comparison& compare, const RawModule& raw, const RawModule&
 
 // Nothing in the conversion changes the sound, and no cell is heard to differ by a rule that the
 // report of veldran -v does not name.
-bool SoundsTheSame(const LossTally& named, const HeardLosses& heard,
+bool SoundsTheSame(const ModToKvlLosses& named, const HeardLosses& heard,
                    std::span<const std::uint8_t> source) {
     return !ChangesTheSound(named, source) && heard.BetweenNotes == 0 &&
            heard.StartrekkerSpeeds == 0;
@@ -634,7 +635,7 @@ OracleReport CheckModuleWithOpenmpt(std::string_view name, std::span<const std::
 OracleReport CompareRoundTripWithOpenmpt(std::string_view name,
                                          std::span<const std::uint8_t> source,
                                          std::span<const std::uint8_t> back,
-                                         const LossTally& named) {
+                                         const ModToKvlLosses& named) {
     OracleReport report;
     Comparison compare{.Name = name, .Report = report};
     const Readings readings = ReadSource(compare, source);

@@ -87,4 +87,4 @@ OracleReport CheckRoundTripWithOpenmpt(std::string_view name, std::span<const st
 OracleReport CompareRoundTripWithOpenmpt(std::string_view name,
                                          std::span<const std::uint8_t> source,
                                          std::span<const std::uint8_t> back,
-                                         const LossTally& named);
+                                         const ModToKvlLosses& named);

@@ -150,7 +150,7 @@ constexpr ShownEffect Nothing{Arpeggio, 0};
 constexpr std::uint8_t FineVolumeUpByNothing = 0xA0;
 constexpr std::uint8_t FineVolumeDownByNothing = 0xB0;
 
-bool AnyOf(std::uint8_t effect, std::initializer_list<ModEffect> effects) {
+bool AnyOf(std::uint8_t effect, std::initializer_list<ModEffectNumber> effects) {
     return std::find(effects.begin(), effects.end(), effect) != effects.end();
 }
 
@@ -159,7 +159,7 @@ bool AnyOf(std::uint8_t effect, std::initializer_list<ModEffect> effects) {
 // - 8xx (panning) and EA0 / EB0 show as no effect;
 // - its Startrekker loader (signature "FLT4") shows 7xx, 8xx, 9xx and Exx as no effect.
 // Anywhere else libxmp's effect is taken as it is.
-ShownEffect SourceEffect(const LibxmpCell& cell, const RawCell& raw, bool startrekker) {
+ShownEffect ModEffect(const LibxmpCell& cell, const RawCell& raw, bool startrekker) {
     const ShownEffect shown{cell.Effect, cell.Parameter};
     const ShownEffect held{raw.Effect, raw.Parameter};
     const bool zero = raw.Parameter == 0;
@@ -230,7 +230,7 @@ void CompareCell(Comparison& compare, const std::string& place, KvlRules::Cell k
                        std::to_string(raw.Period));
     compare.Expect(place, "instrument", kvl.Instrument, KvlRules::Instrument(cell.Instrument),
                    "libxmp instrument " + std::to_string(cell.Instrument));
-    const LibxmpChanges::ShownEffect effect = LibxmpChanges::SourceEffect(cell, raw, startrekker);
+    const LibxmpChanges::ShownEffect effect = LibxmpChanges::ModEffect(cell, raw, startrekker);
     const KvlRules::Effect expected = KvlRules::EffectOf(effect.Effect, effect.Parameter);
     char shown[16];
     std::snprintf(shown, sizeof shown, "%X%02X", cell.Effect, cell.Parameter);
@@ -349,7 +349,7 @@ std::string Shown(const ModForm& cell) {
 ModForm ExpectedBack(const LibxmpCell& cell, const RawCell& raw, bool startrekker) {
     const std::uint8_t note = KvlRules::Note(cell.Note, raw.Period, LibxmpNoteOffset);
     const std::uint8_t instrument = KvlRules::Instrument(cell.Instrument);
-    const LibxmpChanges::ShownEffect held = LibxmpChanges::SourceEffect(cell, raw, startrekker);
+    const LibxmpChanges::ShownEffect held = LibxmpChanges::ModEffect(cell, raw, startrekker);
     const KvlRules::Effect kept = KvlRules::EffectOf(held.Effect, held.Parameter);
     ModForm back{.Note = note == KvlRules::NoNote ? 0 : note + LibxmpNoteOffset,
                  .Instrument = instrument == KvlRules::InstrumentBits ? 0 : instrument + 1};
@@ -365,7 +365,7 @@ ModForm ExpectedBack(const LibxmpCell& cell, const RawCell& raw, bool startrekke
 
 // A cell as the module holds it, undoing what libxmp changes on load.
 ModForm HeldBack(const LibxmpCell& cell, const RawCell& raw, bool startrekker = false) {
-    const LibxmpChanges::ShownEffect held = LibxmpChanges::SourceEffect(cell, raw, startrekker);
+    const LibxmpChanges::ShownEffect held = LibxmpChanges::ModEffect(cell, raw, startrekker);
     return {.Note = cell.Note,
             .Instrument = cell.Instrument,
             .Effect = held.Effect,

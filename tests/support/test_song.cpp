@@ -5,7 +5,7 @@
 #include "util/byte_order.h"
 
 TestSong::TestSong() {
-    if (!PrepareSong(Model)) {
+    if (!Ready()) {
         throw std::runtime_error("no store");
     }
 }
@@ -17,11 +17,7 @@ PackedCell TestSong::Cell(std::size_t pattern, std::size_t row, std::size_t chan
 Bytes KvlBytes(const SongModel& model) {
     KvlImage image;
     BuildKvlImage(model, image);
-    Bytes bytes;
-    for (const ByteView piece : image.View()) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-    }
-    return bytes;
+    return JoinedPieces(image.File.View());
 }
 
 OpenFile MemoryFile(const Bytes& bytes) {
