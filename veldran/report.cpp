@@ -36,6 +36,21 @@ std::string LongSongLine(std::uint8_t song_length) {
            " pattern 0";
 }
 
+// "restart position 14: the KVL song restarts from position 0".
+std::string RestartLine(std::uint8_t position) {
+    return "  restart position " + std::to_string(position) +
+           ": the KVL song restarts from position 0";
+}
+
+// "3 names and the title hold bytes after a NUL byte: dropped".
+std::string TextsAfterNulLine(std::uint32_t names, bool title) {
+    const std::string subject =
+        names == 0 ? std::string("the title")
+                   : Plural(names, "name", "names") + (title ? " and the title" : "");
+    const bool one = names + (title ? 1 : 0) == 1;
+    return "  " + subject + (one ? " holds" : " hold") + " bytes after a NUL byte: dropped";
+}
+
 }  // namespace
 
 std::string PatternsStored(std::size_t read, std::size_t stored) {
@@ -67,6 +82,13 @@ std::vector<std::string> ReportLines(const ConversionSummary& summary,
                 "sample loops start at or beyond their sample's end: the loops are lost");
     if (tally.LongSongLength != 0) {
         lines.push_back(LongSongLine(tally.LongSongLength));
+    }
+    if (tally.RestartPosition != 0) {
+        lines.push_back(RestartLine(tally.RestartPosition));
+    }
+    if (tally.NamesWithTextAfterNul != 0 || tally.TitlesWithTextAfterNul != 0) {
+        lines.push_back(
+            TextsAfterNulLine(tally.NamesWithTextAfterNul, tally.TitlesWithTextAfterNul != 0));
     }
     return lines;
 }

@@ -512,10 +512,15 @@ void CompareBackOrders(Comparison& compare, const OpenmptModule& mpt, const RawM
 }
 
 // The round trip's texts are the source's before their first NUL byte; where libopenmpt shows
-// them differ, the source holds bytes after one.
+// them differ, the source holds bytes after one, and the report of veldran -v counts those.
 void CompareBackTexts(Comparison& compare, const OpenmptModule& mpt, const RawModule& raw,
-                      const OpenmptModule& back) {
+                      const OpenmptModule& back, const ModToKvlLosses& named) {
     const Texts source = RawTexts(raw);
+    ExpectNamed(compare, "titles with text after a NUL byte", named.TitlesWithTextAfterNul,
+                HoldsTextAfterNul(source.Title) ? 1 : 0);
+    ExpectNamed(compare, "names with text after a NUL byte", named.NamesWithTextAfterNul,
+                static_cast<std::uint32_t>(
+                    std::count_if(source.Names.begin(), source.Names.end(), HoldsTextAfterNul)));
     const std::optional<Texts> expected = AsShown(CutAtNul(source));
     if (!expected) {
         compare.Problem("texts", "libopenmpt does not read a module holding them");
@@ -538,15 +543,46 @@ void CompareBackTexts(Comparison& compare, const OpenmptModule& mpt, const RawMo
 }
 
 std::size_t RestartOf(const RawModule& raw) {
-    return Restart(raw.Module.UnusedByte, raw.Module.SongLength);
+    return Restart(raw.Module.RestartByte, raw.Module.SongLength);
 }
 
-void CompareRestarts(Comparison& compare, const RawModule& raw, const RawModule& raw_back) {
+// The source as the round trip must play it: with what kvl2mod writes in the restart byte, 127,
+// where the report of veldran -v names its restart position as lost, or where that does not
+// move where libopenmpt restarts it. For libopenmpt also takes the byte for a sign of the
+// tracker that made a module (a 4-channel module whose byte is not 127 plays loops that start
+// at 0 as ProTracker does, once through first), and the round trip holds that 127.
+Bytes ExpectedSound(std::span<const std::uint8_t> source, const RawModule& raw,
+                    const ModToKvlLosses& named) {
+    Bytes expected(source.begin(), source.end());
+    if (RestartOf(raw) == 0 || named.RestartPosition != 0) {
+        expected[RestartByteAt] = NoRestart;
+    }
+    return expected;
+}
+
+// Where libopenmpt restarts the round trip is where it restarts the source, or, where the report
+// of veldran -v names the source's restart position as lost, where it restarts a song without
+// one. A song of length 0, which the KVL module holds as an empty song and libopenmpt plays as
+// all 128 positions, restarts where its restart byte says in libopenmpt: it is not compared.
+void CompareRestarts(Comparison& compare, const RawModule& raw, const RawModule& raw_back,
+                     const ModToKvlLosses& named) {
+    if (raw.Module.SongLength == 0) {
+        return;
+    }
     const std::size_t source = RestartOf(raw), back = RestartOf(raw_back);
-    if (back != source) {
+    if (named.RestartPosition != 0 && named.RestartPosition != source) {
+        compare.Problem("veldran -v", "names restart position " +
+                                          std::to_string(named.RestartPosition) +
+                                          ", libopenmpt restarts the source at position " +
+                                          std::to_string(source));
+    }
+    RawModule expected = raw;
+    expected.Module.RestartByte = named.RestartPosition != 0 ? NoRestart : raw.Module.RestartByte;
+    if (back != RestartOf(expected)) {
         compare.Problem("header", "libopenmpt restarts the round trip at position " +
                                       std::to_string(back) + ", the source at position " +
-                                      std::to_string(source));
+                                      std::to_string(source) +
+                                      (named.RestartPosition != 0 ? " (named as lost)" : ""));
     }
 }
 
@@ -558,24 +594,13 @@ bool SoundsTheSame(const ModToKvlLosses& named, const HeardLosses& heard,
            heard.StartrekkerSpeeds == 0;
 }
 
-// The source as the round trip must sound. libopenmpt also takes the restart byte for a sign of
-// the tracker that made a module (a 4-channel module whose byte is not 127 plays loops that
-// start at 0 as ProTracker does, once through first); the round trip holds the 127 that
-// kvl2mod writes, and so does the source here, where that does not move where it restarts.
-Bytes ExpectedSound(std::span<const std::uint8_t> source, const RawModule& raw) {
-    Bytes expected(source.begin(), source.end());
-    if (RestartOf(raw) == 0) {
-        expected[RestartByteAt] = NoRestart;
-    }
-    return expected;
-}
-
 void CompareRenders(Comparison& compare, std::span<const std::uint8_t> source, const RawModule& raw,
-                    std::span<const std::uint8_t> back, const RawModule& raw_back) {
+                    std::span<const std::uint8_t> back, const RawModule& raw_back,
+                    const ModToKvlLosses& named) {
     const bool loops = RestartOf(raw) != 0 || RestartOf(raw_back) != 0;
     const int passes = loops ? 2 : 1;
     const OpenmptRenderComparison renders =
-        CompareOpenmptRenders(ExpectedSound(source, raw), back, passes);
+        CompareOpenmptRenders(ExpectedSound(source, raw, named), back, passes);
     if (!renders.Error.empty()) {
         compare.Problem("render", renders.Error);
         return;
@@ -659,10 +684,10 @@ OracleReport CompareRoundTripWithOpenmpt(std::string_view name,
     CompareBackOrders(compare, mpt, raw, mpt_back);
     const HeardLosses heard = CompareBackCells(compare, mpt, raw, mpt_back);
     CompareNamedCellLosses(compare, named, CellLossesOf(raw, mpt.Patterns));
-    CompareBackTexts(compare, mpt, raw, mpt_back);
-    CompareRestarts(compare, raw, *raw_back);
+    CompareBackTexts(compare, mpt, raw, mpt_back, named);
+    CompareRestarts(compare, raw, *raw_back, named);
     if (SoundsTheSame(named, heard, source) && mpt.Tracker == mpt_back.Tracker) {
-        CompareRenders(compare, source, raw, back, *raw_back);
+        CompareRenders(compare, source, raw, back, *raw_back, named);
     }
     return report;
 }

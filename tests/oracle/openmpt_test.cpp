@@ -190,7 +190,7 @@ std::size_t PatternsPlayedTwice(std::uint8_t song_length, std::uint8_t restart_b
     module.SetCell(0, 0, 0, {.Period = 428, .Instrument = 1, .Effect = 0xF, .Parameter = 1});
     module.SetSample(0, "s", Bytes(64, 20));
     module.SongLength = song_length;
-    module.UnusedByte = restart_byte;
+    module.RestartByte = restart_byte;
     const Bytes bytes = module.Build();
     const std::size_t once = RenderWithOpenmpt(bytes, 1).Frames;
     const std::size_t twice = RenderWithOpenmpt(bytes, 2).Frames;
@@ -241,6 +241,52 @@ TEST(OpenmptOracle, HearsTheRoundTripOfEveryShapeAsTheSourceButForWhatVerboseNam
     EXPECT_GT(cells, 90000u);
     EXPECT_GT(heard, 10000u);
     EXPECT_GE(renders, 10u);
+}
+
+// The two losses that only libopenmpt hears: the text after a NUL byte, which it shows, and the
+// restart position, where it plays the song on. veldran -v names both, with the count of texts
+// and the position; the round trip then sounds as the source with no restart position, twice
+// through.
+TEST(OpenmptOracle, HearsTheTextsAfterANulAndTheRestartPositionThatVerboseNames) {
+    const Bytes source = TextsAndRestartModule().Build();
+    const VeldranConversion conversion = VeldranInProcess(source);
+    EXPECT_EQ(conversion.Losses.TitlesWithTextAfterNul, 1u);
+    EXPECT_EQ(conversion.Losses.NamesWithTextAfterNul, 3u);
+    EXPECT_EQ(conversion.Losses.RestartPosition, 14u);
+    const Bytes back = Kvl2ModInProcess(conversion.Kvl).value();
+    const OracleReport report =
+        CompareRoundTripWithOpenmpt("R.MOD", source, back, conversion.Losses);
+    EXPECT_EQ(report.MismatchCount, 0u) << Joined(report.Mismatches);
+    EXPECT_EQ(report.LossesHeard, 4u);
+    EXPECT_EQ(report.Renders, 1u);
+
+    // A report that did not name them would be caught.
+    struct Silence {
+        const char* Label;
+        void (*Apply)(ModToKvlLosses& named);
+        std::vector<std::string> Lines;
+    };
+    const std::vector<Silence> silences = {
+        {"title",
+         [](ModToKvlLosses& named) { named.TitlesWithTextAfterNul = 0; },
+         {"R.MOD: veldran -v: names 0 titles with text after a NUL byte, the source holds 1"}},
+        {"names",
+         [](ModToKvlLosses& named) { named.NamesWithTextAfterNul = 2; },
+         {"R.MOD: veldran -v: names 2 names with text after a NUL byte, the source holds 3"}},
+        {"restart",
+         [](ModToKvlLosses& named) { named.RestartPosition = 0; },
+         {"R.MOD: header: libopenmpt restarts the round trip at position 0, the source at "
+          "position 14",
+          "R.MOD: render: libopenmpt's render of the round trip differs from frame 3386880 "
+          "(76.800 s), played once more from its restart"}},
+    };
+    for (const Silence& silence : silences) {
+        ModToKvlLosses named = conversion.Losses;
+        silence.Apply(named);
+        EXPECT_EQ(CompareRoundTripWithOpenmpt("R.MOD", source, back, named).Mismatches,
+                  silence.Lines)
+            << silence.Label;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
