@@ -551,19 +551,24 @@ std::size_t RestartOf(const RawModule& raw) {
 // move where libopenmpt restarts it. For libopenmpt also takes the byte for a sign of the
 // tracker that made a module (a 4-channel module whose byte is not 127 plays loops that start
 // at 0 as ProTracker does, once through first), and the round trip holds that 127.
+// (libopenmpt takes that 127 for position 127 in a song of 128 positions, where ProTracker, which
+// writes it, and libxmp take it for none.)
+std::uint8_t ExpectedRestartByte(const RawModule& raw, const ModToKvlLosses& named) {
+    return RestartOf(raw) == 0 || named.RestartPosition != 0 ? NoRestart : raw.Module.RestartByte;
+}
+
 Bytes ExpectedSound(std::span<const std::uint8_t> source, const RawModule& raw,
                     const ModToKvlLosses& named) {
     Bytes expected(source.begin(), source.end());
-    if (RestartOf(raw) == 0 || named.RestartPosition != 0) {
-        expected[RestartByteAt] = NoRestart;
-    }
+    expected[RestartByteAt] = ExpectedRestartByte(raw, named);
     return expected;
 }
 
-// Where libopenmpt restarts the round trip is where it restarts the source, or, where the report
-// of veldran -v names the source's restart position as lost, where it restarts a song without
-// one. A song of length 0, which the KVL module holds as an empty song and libopenmpt plays as
-// all 128 positions, restarts where its restart byte says in libopenmpt: it is not compared.
+// Where libopenmpt restarts the round trip is where it restarts the source as the round trip
+// must play it; where the report of veldran -v names the source's restart position as lost,
+// that is where libopenmpt restarts a song without one. A song of length 0, which the KVL module
+// holds as an empty song and libopenmpt plays as all 128 positions, restarts where its restart byte
+// says in libopenmpt: it is not compared.
 void CompareRestarts(Comparison& compare, const RawModule& raw, const RawModule& raw_back,
                      const ModToKvlLosses& named) {
     if (raw.Module.SongLength == 0) {
@@ -577,7 +582,7 @@ void CompareRestarts(Comparison& compare, const RawModule& raw, const RawModule&
                                           std::to_string(source));
     }
     RawModule expected = raw;
-    expected.Module.RestartByte = named.RestartPosition != 0 ? NoRestart : raw.Module.RestartByte;
+    expected.Module.RestartByte = ExpectedRestartByte(raw, named);
     if (back != RestartOf(expected)) {
         compare.Problem("header", "libopenmpt restarts the round trip at position " +
                                       std::to_string(back) + ", the source at position " +

@@ -289,6 +289,21 @@ TEST(OpenmptOracle, HearsTheTextsAfterANulAndTheRestartPositionThatVerboseNames)
     }
 }
 
+// A song without a restart position comes back with the 127 that kvl2mod writes for none, which
+// libopenmpt takes for position 127 in a song of 128 positions: that is not a loss.
+TEST(OpenmptOracle, TakesTheRestartByteWrittenForNoneAsTheSourcesOwn) {
+    for (const std::uint8_t song_length : {4, 128}) {
+        for (const std::uint8_t restart_byte : {0, 127, 255}) {
+            ModBuilder module = SongLengthModule(song_length);
+            module.RestartByte = restart_byte;
+            const OracleReport report = CheckRoundTripWithOpenmpt("S.MOD", module.Build());
+            EXPECT_EQ(report.MismatchCount, 0u)
+                << int{song_length} << " positions, restart byte " << int{restart_byte} << "\n"
+                << Joined(report.Mismatches);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // A wrong KVL file or a wrong round trip is caught, and the line says where and what.
 
