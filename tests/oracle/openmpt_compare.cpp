@@ -88,7 +88,6 @@ using namespace OpenmptReading;
 
 constexpr std::size_t Rows = ModBuilder::Rows;
 constexpr std::size_t SampleNames = 31;
-constexpr std::size_t TitleSize = 20;
 constexpr std::size_t RestartByteAt = 951;
 // What a MOD module without a restart position holds in the restart byte, as kvl2mod writes it.
 constexpr std::uint8_t NoRestart = 127;
