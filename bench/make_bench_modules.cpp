@@ -120,7 +120,7 @@ void Compose(const BenchModule& shape, Module& module) {
     for (std::size_t pattern = 0; pattern < shape.Patterns; ++pattern) {
         fields.Orders[pattern] = static_cast<std::uint8_t>(pattern);
     }
-    GatherModImage(fields, module.Cells, bodies, module.Image);
+    GatherModImage(fields, module.Cells, bodies, BodySign::Signed, module.Image);
 }
 
 }  // namespace

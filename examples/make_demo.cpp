@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     std::array<ByteView, ModLayout::SampleCount> bodies{};
     std::copy(song.Bodies.begin(), song.Bodies.end(), bodies.begin());
     ModImage image;
-    GatherModImage(song.Fields, song.Cells, bodies, image);
+    GatherModImage(song.Fields, song.Cells, bodies, BodySign::Signed, image);
     const SystemError error = WriteTargetFile(argv[1], image.File.View());
     if (error != 0) {
         std::fprintf(stderr, "make_demo: cannot write %s: %s\n", argv[1], ErrorText(error).c_str());

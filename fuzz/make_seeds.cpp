@@ -11,19 +11,20 @@
 //
 //   make_seeds DIRECTORY
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "kvl/kvl_writer.h"
+#include "convert/mod_to_kvl.h"
 #include "mod/cell_translation.h"
 #include "mod/mod_image.h"
-#include "mod/mod_reader.h"
 #include "mod/source_layout.h"
 #include "song/song_model.h"
 #include "util/byte_order.h"
+#include "util/sign_flip.h"
 #include "util/target_file.h"
 
 namespace {
@@ -133,31 +134,24 @@ Bytes Song(std::uint16_t channels, std::size_t patterns, const std::vector<SeedS
         bodies[sample.Slot] = sample.Body;
     }
     ModImage image;
-    GatherModImage(fields, cells, bodies, image);
+    GatherModImage(fields, cells, bodies, BodySign::Signed, image);
     bodies_offset = ModLayout::HeaderSize + cells.size();
-    return JoinedPieces(image.File.View());
+    return GatheredBytes(image.File);
 }
 
-// What veldran's code makes of the MOD file at `mod`.
-bool SaveKvlOf(const fs::path& mod, const fs::path& kvl) {
+// What veldran's conversion makes of the MOD module `mod`.
+bool SaveKvlOf(ByteView mod, const fs::path& kvl) {
     OwnedSong song;
-    SourceFile source = OpenSource(mod.string());
-    if (!song.Ready() || source.Status != SourceStatus::Opened) {
-        return false;
-    }
-    const std::uint16_t channels = ChannelsOf(DetectLayout(source.File).Layout);
-    if (channels == 0 ||
-        LoadSource(song.Model, source.File, channels).Status != LoadStatus::Loaded) {
-        return false;
-    }
     KvlImage image;
-    BuildKvlImage(song.Model, image);
-    return Save(kvl, JoinedPieces(image.File.View()));
+    return song.Ready() && ConvertModToKvl(song.Model, mod, false, image).Converted() &&
+           Save(kvl, GatheredBytes(image.File));
 }
 
-// A KVL module from elsewhere, built on a song model of its own.
+// A KVL module from elsewhere, built on a song model of its own. The model's bodies are what a
+// source holds, which the KVL writer turns unsigned: they are kept here signed.
 struct ForeignSong {
     OwnedSong Song;
+    std::array<Bytes, SlotCount> Bodies;
 
     explicit ForeignSong(std::uint16_t channels) {
         if (Song.Ready()) {
@@ -173,16 +167,16 @@ struct ForeignSong {
     SampleSlot& Sample(std::size_t slot, std::uint32_t length, std::uint8_t fill) {
         SampleSlot& sample = Song.Model.Slots[slot];
         sample.Length = length;
-        sample.Body = AllocBlock(length);
-        for (std::uint32_t i = 0; sample.Body != nullptr && i < length; ++i) {
-            sample.Body[i] = static_cast<std::uint8_t>(fill + i);
+        Bodies[slot].resize(length);
+        for (std::uint32_t i = 0; i < length; ++i) {
+            Bodies[slot][i] = static_cast<std::uint8_t>(fill + i) ^ SignBit;
         }
+        sample.Body = Bodies[slot];
         return sample;
     }
     bool Write(const fs::path& path) const {
         KvlImage image;
-        BuildKvlImage(Song.Model, image);
-        return Save(path, JoinedPieces(image.File.View()));
+        return BuildKvlImage(Song.Model, image) && Save(path, GatheredBytes(image.File));
     }
 };
 
@@ -249,7 +243,7 @@ int main(int argc, char** argv) {
             static_cast<std::size_t>(static_cast<std::ptrdiff_t>(bodies) + seed.CutAfterBodies);
         if (!Save(mod / (seed.Name + ".mod"), whole) ||
             !Save(mod / (seed.Name + "-cut.mod"), ByteView(whole).first(cut)) ||
-            !SaveKvlOf(mod / (seed.Name + ".mod"), kvl / (seed.Name + ".KVL"))) {
+            !SaveKvlOf(whole, kvl / (seed.Name + ".KVL"))) {
             return 1;
         }
     }

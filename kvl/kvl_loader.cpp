@@ -1,26 +1,8 @@
 #include "kvl/kvl_loader.h"
 
 #include <algorithm>
-#include <span>
-
-namespace {
-
-KvlLoad LoadOf(const KvlPartRead& read) {
-    switch (read.Status) {
-        case KvlFileStatus::Read:
-            break;
-        case KvlFileStatus::CannotRead:
-            return {.Status = KvlLoadStatus::CannotRead, .Error = read.Error, .Reason = {}};
-        case KvlFileStatus::NotSound:
-            return {.Status = KvlLoadStatus::NotSound, .Error = 0, .Reason = read.Reason};
-    }
-    return {};
-}
-
-}  // namespace
 
 void TakeKvlFields(SongModel& model, const KvlModule& module) {
-    ReleaseBodies(model);
     model.Title = module.Title;
     model.ChannelCount = module.ChannelCount;
     model.Orders = module.Orders;
@@ -37,29 +19,14 @@ void TakeKvlFields(SongModel& model, const KvlModule& module) {
         slot.Length = sample.Length;
         slot.LoopStart = sample.LoopStart;
         slot.LoopEnd = sample.LoopEnd;
+        slot.Body = {};
     }
 }
 
-KvlLoad LoadKvlData(SongModel& model, const OpenFile& file, const KvlFileHeader& header) {
-    const KvlModule& module = header.Read.Module;
-    std::uint64_t offset = KvlLayout::PatternsOffset;
-    const std::size_t pattern_bytes = module.PatternBytes();
-    KvlPartRead read = ReadKvlPart(file, header, offset, std::span(model.Patterns, pattern_bytes));
-    ClearPatternsFrom(model, pattern_bytes);
-    offset += pattern_bytes;
-    for (SampleSlot& slot : model.Slots) {
-        if (read.Status != KvlFileStatus::Read) {
-            break;
-        }
-        if (slot.Length == 0) {
-            continue;
-        }
-        slot.Body = AllocBlock(slot.Length);
-        if (slot.Body == nullptr) {
-            return {.Status = KvlLoadStatus::OutOfMemory, .Error = 0, .Reason = {}};
-        }
-        read = ReadKvlPart(file, header, offset, std::span(slot.Body, slot.Length));
-        offset += slot.Length;
+void TakeKvlData(SongModel& model, const KvlModule& module) {
+    std::copy(module.Patterns.begin(), module.Patterns.end(), model.Patterns);
+    ClearPatternsFrom(model, module.Patterns.size());
+    for (std::size_t i = 0; i < SlotCount; ++i) {
+        model.Slots[i].Body = module.Samples[i].Body;
     }
-    return LoadOf(read);
 }

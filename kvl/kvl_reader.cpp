@@ -4,6 +4,7 @@
 
 #include "song/song_model.h"
 #include "util/byte_order.h"
+#include "util/contract.h"
 #include "util/counted_text.h"
 
 namespace {
@@ -120,10 +121,14 @@ std::size_t UnfixedHeaderBytes(std::span<const std::uint8_t, HeaderSize> header)
 KvlReadResult ReadKvl(std::span<const std::uint8_t> file) {
     KvlReadResult result =
         ReadKvlHeader(file.first(std::min(file.size(), HeaderSize)), file.size());
-    if (!result.Ok()) {
-        return result;
+    if (result.Ok()) {
+        ViewKvlData(result.Module, file);
     }
-    KvlModule& module = result.Module;
+    return result;
+}
+
+void ViewKvlData(KvlModule& module, std::span<const std::uint8_t> file) {
+    VELDRAN_EXPECTS(file.size() == module.FileSize);
     std::size_t offset = PatternsOffset;
     module.Patterns = file.subspan(offset, module.PatternBytes());
     offset += module.Patterns.size();
@@ -131,5 +136,4 @@ KvlReadResult ReadKvl(std::span<const std::uint8_t> file) {
         sample.Body = file.subspan(offset, sample.Length);
         offset += sample.Length;
     }
-    return result;
 }

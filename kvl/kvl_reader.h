@@ -62,3 +62,7 @@ std::size_t UnfixedHeaderBytes(std::span<const std::uint8_t, KvlLayout::HeaderSi
 // A whole file in memory: ReadKvlHeader's checks, then the patterns and bodies as views into
 // `file`, which must outlive them.
 KvlReadResult ReadKvl(std::span<const std::uint8_t> file);
+
+// The second half of ReadKvl: the patterns and bodies of `module`, whose header ReadKvlHeader
+// found sound for a file of `file`'s size, as views into `file`.
+void ViewKvlData(KvlModule& module, std::span<const std::uint8_t> file);

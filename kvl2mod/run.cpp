@@ -7,10 +7,9 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/report_text.h"
-#include "kvl2mod/conversion.h"
-#include "kvl2mod/report.h"
+#include "cli/source_bytes.h"
+#include "convert/kvl_to_mod.h"
 #include "util/escaped_text.h"
-#include "util/file_io.h"
 #include "util/target_file.h"
 
 namespace {
@@ -35,29 +34,38 @@ Kvl2ModExit Usage(Messages& messages, const std::string& problem) {
     return Fail(messages, WithUsage(problem, Kvl2ModUsage), Kvl2ModExit::Usage);
 }
 
-std::string CannotOpen(const std::string& name, const SourceFile& source) {
-    return "cannot open " + name + ": " +
-           (source.Status == SourceStatus::NotRegular ? std::string("not a regular file")
-                                                      : ErrorText(source.Error));
-}
-
-// The complaint and the exit code of a conversion that did not come off.
-Kvl2ModExit Refuse(Messages& messages, const KvlConversion& conversion, const std::string& name) {
-    switch (conversion.Outcome) {
-        case ConversionOutcome::CannotRead:
-            return Fail(messages, "cannot read " + name + ": " + ErrorText(conversion.Error),
+// The complaint and the exit code of a source that could not be read whole.
+Kvl2ModExit Unread(Messages& messages, const SourceBytes& source, const std::string& name) {
+    switch (source.Status) {
+        case SourceReadStatus::CannotOpen:
+            return Fail(messages, "cannot open " + name + ": " + ErrorText(source.Error),
+                        Kvl2ModExit::CannotOpen);
+        case SourceReadStatus::NotRegular:
+            return Fail(messages, "cannot open " + name + ": not a regular file",
+                        Kvl2ModExit::CannotOpen);
+        case SourceReadStatus::CannotRead:
+            return Fail(messages, "cannot read " + name + ": " + ErrorText(source.Error),
                         Kvl2ModExit::CannotRead);
-        case ConversionOutcome::NotSound:
-            return Fail(messages, name + " is not a sound KVL module: " + conversion.Reason,
-                        Kvl2ModExit::NotSound);
-        case ConversionOutcome::NotHeld:
-            return Fail(messages, name + " cannot be held by a MOD module: " + conversion.Reason,
-                        Kvl2ModExit::NotHeld);
-        case ConversionOutcome::OutOfMemory:
-        case ConversionOutcome::Converted:
+        case SourceReadStatus::OutOfMemory:
+        case SourceReadStatus::Read:
             break;
     }
     return Fail(messages, "not enough memory to convert " + name, Kvl2ModExit::OutOfMemory);
+}
+
+// The complaint and the exit code of a conversion that did not come off: the source's name, then
+// what the conversion says of it.
+Kvl2ModExit Refuse(Messages& messages, const ConversionReport& report, const std::string& name) {
+    switch (report.Status) {
+        case ConversionStatus::NotAModule:
+            return Fail(messages, name + " " + report.Message, Kvl2ModExit::NotSound);
+        case ConversionStatus::DoesNotFit:
+            return Fail(messages, name + " " + report.Message, Kvl2ModExit::NotHeld);
+        case ConversionStatus::OutOfMemory:
+        case ConversionStatus::Converted:
+            break;
+    }
+    return Fail(messages, report.Message + " " + name, Kvl2ModExit::OutOfMemory);
 }
 
 Kvl2ModExit Convert(const FileNames& names, bool verbose, Messages& messages) {
@@ -68,35 +76,26 @@ Kvl2ModExit Convert(const FileNames& names, bool verbose, Messages& messages) {
         return Fail(messages, "not enough memory to convert " + source_name,
                     Kvl2ModExit::OutOfMemory);
     }
-    SourceFile source = OpenSource(names.Source);
-    if (source.Status != SourceStatus::Opened) {
-        return Fail(messages, CannotOpen(source_name, source), Kvl2ModExit::CannotOpen);
+    SourceBytes source = ReadSourceBytes(names.Source, LargestConvertibleKvlFile);
+    if (source.Status != SourceReadStatus::Read) {
+        return Unread(messages, source, source_name);
     }
     ModImage image;
-    const KvlConversion conversion = ConvertKvl(song.Model, source, verbose, image);
-    // Closed before the target is written, which may take the source's place.
-    static_cast<void>(source.File.Close());
-    if (conversion.Outcome != ConversionOutcome::Converted) {
-        return Refuse(messages, conversion, source_name);
+    const ConversionReport report =
+        ConvertKvlToMod(song.Model, source.View(), source.FileSize, verbose, image);
+    if (!report.Converted()) {
+        return Refuse(messages, report, source_name);
     }
-
+    // The source is the run's own copy: its bodies turn signed where they lie.
+    FlipWhereTheyLie(image.File, source.Writable());
     const SystemError error = WriteTargetFile(names.Target, image.File.View());
     if (error != 0) {
         return Fail(messages, "cannot write " + target_name + ": " + ErrorText(error),
                     Kvl2ModExit::CannotWrite);
     }
-    if (!verbose) {
-        return Kvl2ModExit::Converted;
+    if (verbose) {
+        SayWhole(messages, ReportText(source_name, target_name, report), "cannot write the report");
     }
-    const std::string report = JoinLines(
-        Kvl2ModReportLines({.Source = source_name,
-                            .Target = target_name,
-                            .Channels = song.Model.ChannelCount,
-                            .Patterns = Plural(image.PatternsWritten, "pattern", "patterns"),
-                            .Samples = SamplesWithBodies(song.Model),
-                            .Bytes = image.File.Bytes},
-                           conversion.UnfixedHeaderBytes, conversion.Losses));
-    SayWhole(messages, report, "cannot write the report");
     return Kvl2ModExit::Converted;
 }
 

@@ -67,7 +67,7 @@ DumpOptions ParseDumpOptions(std::span<const std::string_view> arguments) {
             }
             part_given = true;
             if (argument == "--no-patterns") {
-                options.Part = DumpPart::NoPatterns;
+                options.Part = ListingPart::NoPatterns;
                 continue;
             }
             if (i + 1 == arguments.size()) {
@@ -77,7 +77,7 @@ DumpOptions ParseDumpOptions(std::span<const std::string_view> arguments) {
             if (!AllDigits(number)) {
                 return Wrong(Quoted(number) + " is not a pattern number");
             }
-            options.Part = DumpPart::OnePattern;
+            options.Part = ListingPart::OnePattern;
             options.Pattern = PatternNumber(number);
             options.PatternText = number;
         } else {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "kvl/kvl_listing.h"
 #include "project_version.h"
 
 enum class DumpAction : std::uint8_t {
@@ -15,15 +16,9 @@ enum class DumpAction : std::uint8_t {
     Usage,  // the command line is wrong; Problem says how
 };
 
-enum class DumpPart : std::uint8_t {
-    Everything,
-    OnePattern,  // only pattern Pattern
-    NoPatterns,  // header, order list and samples
-};
-
 struct DumpOptions {
     DumpAction Action = DumpAction::Dump;
-    DumpPart Part = DumpPart::Everything;
+    ListingPart Part = ListingPart::Everything;  // for OnePattern, the pattern Pattern
     std::uint32_t Pattern = 0;  // above every stored pattern when the number was too large
     std::string PatternText;    // as it was typed, for messages
     std::string File;

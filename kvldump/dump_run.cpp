@@ -4,9 +4,9 @@
 #include <string>
 
 #include "cli/messages.h"
+#include "kvl/kvl_listing.h"
 #include "kvldump/dump_options.h"
 #include "kvldump/module_file.h"
-#include "kvldump/module_listing.h"
 #include "util/escaped_text.h"
 
 namespace {
@@ -58,31 +58,6 @@ std::string ReadProblem(const ModuleFile& file, const std::string& name) {
     return {};
 }
 
-std::string ListModule(const KvlModule& module, const DumpOptions& options) {
-    std::string listing;
-    if (options.Part == DumpPart::OnePattern) {
-        ListCellLegend(listing);
-        AddLine(listing, "");
-        ListPattern(listing, module, options.Pattern);
-        return listing;
-    }
-    ListModuleHeader(listing, module);
-    AddLine(listing, "");
-    ListOrders(listing, module);
-    AddLine(listing, "");
-    ListSamples(listing, module);
-    if (options.Part == DumpPart::NoPatterns) {
-        return listing;
-    }
-    AddLine(listing, "");
-    ListCellLegend(listing);
-    for (std::size_t pattern = 0; pattern < module.PatternCount; ++pattern) {
-        AddLine(listing, "");
-        ListPattern(listing, module, pattern);
-    }
-    return listing;
-}
-
 DumpExit List(const DumpOptions& options, const std::string& name, Messages& messages) {
     const ModuleFile file = ReadModuleFile(options.File);
     switch (file.Status) {
@@ -96,12 +71,13 @@ DumpExit List(const DumpOptions& options, const std::string& name, Messages& mes
             return Fail(messages, ReadProblem(file, name), DumpExit::CannotOpen);
     }
     const KvlModule& module = file.Read.Module;
-    if (options.Part == DumpPart::OnePattern && options.Pattern >= module.PatternCount) {
+    if (options.Part == ListingPart::OnePattern && options.Pattern >= module.PatternCount) {
         return Usage(messages, "there is no pattern " + options.PatternText + ": " + name +
                                    " stores patterns 0 to " +
                                    std::to_string(module.PatternCount - 1));
     }
-    SayWhole(messages, ListModule(module, options), "cannot write the listing");
+    SayWhole(messages, ListKvlModule(module, options.Part, options.Pattern),
+             "cannot write the listing");
     return DumpExit::Shown;
 }
 

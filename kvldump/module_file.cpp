@@ -1,6 +1,6 @@
 #include "kvldump/module_file.h"
 
-#include "kvl/kvl_file.h"
+#include "kvldump/kvl_file.h"
 
 namespace {
 

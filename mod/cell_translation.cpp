@@ -73,9 +73,9 @@ PackedCell TranslateCell(std::uint32_t value) {
            EffectBits[value & EffectIndexMask];
 }
 
-void TranslateCells(std::uint8_t* cells, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k, cells += CellBytes) {
-        PutLittleLong(cells, TranslateCell(SwapLong(cells)));
+void TranslateCells(std::uint8_t* target, const std::uint8_t* source, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k, target += CellBytes, source += CellBytes) {
+        PutLittleLong(target, TranslateCell(SwapLong(source)));
     }
 }
 

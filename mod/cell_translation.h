@@ -105,9 +105,10 @@ constexpr std::optional<EffectCode> EffectCodeOf(ModEffect effect) {
 // Pure: the PackedCell of the MOD cell with big-endian value `value`.
 PackedCell TranslateCell(std::uint32_t value);
 
-// Translates `count` consecutive 4-byte MOD cells in place, each into its PackedCell stored
-// least significant byte first. Kept beside TranslateCell so that the loop inlines it.
-void TranslateCells(std::uint8_t* cells, std::size_t count);
+// Translates `count` consecutive 4-byte MOD cells of `source` into `target`, each into its
+// PackedCell stored least significant byte first. Kept beside TranslateCell so that the loop
+// inlines it.
+void TranslateCells(std::uint8_t* target, const std::uint8_t* source, std::size_t count);
 
 // ---------------------------------------------------------------------------------------------
 // The way back.

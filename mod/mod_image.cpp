@@ -66,13 +66,15 @@ void PutModHeader(const ModHeaderFields& fields, std::span<std::uint8_t, HeaderS
 }
 
 void GatherModImage(const ModHeaderFields& fields, ByteView patterns,
-                    std::span<const ByteView, SampleCount> bodies, ModImage& image) {
+                    std::span<const ByteView, SampleCount> bodies, BodySign sign, ModImage& image) {
     PutModHeader(fields, image.Header);
     image.File.Clear();
     image.File.Add(image.Header);
     image.File.Add(patterns);
     for (const ByteView body : bodies) {
-        if (!body.empty()) {
+        if (!body.empty() && sign == BodySign::Unsigned) {
+            image.File.AddFlipped(body);
+        } else if (!body.empty()) {
             image.File.Add(body);
         }
         if (body.size() % BytesPerWord != 0) {

@@ -63,9 +63,17 @@ struct ModImage {
     ModImage& operator=(const ModImage&) = delete;
 };
 
+// What the bodies given to GatherModImage are: the signed bytes a MOD module holds, or unsigned
+// ones (a song's, read from a KVL module) to go out with their sign flipped.
+enum class BodySign : std::uint8_t {
+    Signed,
+    Unsigned,
+};
+
 // Fills `image` with the file of `fields`, `patterns` (raw cells, as the file holds them) and
-// `bodies` (signed, one per sample in slot order, each as long as its length says or one byte
-// shorter), which must stay as they are while the image is in use. A body of an odd number of
-// bytes is followed by one byte of silence, so that it fills its words.
+// `bodies` (one per sample in slot order, each as long as its length says or one byte shorter),
+// which must stay as they are while the image is in use. A body of an odd number of bytes is
+// followed by one byte of silence, so that it fills its words.
 void GatherModImage(const ModHeaderFields& fields, ByteView patterns,
-                    std::span<const ByteView, ModLayout::SampleCount> bodies, ModImage& image);
+                    std::span<const ByteView, ModLayout::SampleCount> bodies, BodySign sign,
+                    ModImage& image);

@@ -55,8 +55,6 @@ inline constexpr std::uint16_t MaxWords = 0xFFFF;
 inline constexpr std::uint32_t MaxSampleBytes = std::uint32_t{MaxWords} * BytesPerWord;
 // A loop length of one word is how trackers write "no loop".
 inline constexpr std::uint16_t NoLoopWords = 1;
-// Sample bytes are signed; flipping this bit turns them into the model's unsigned ones and back.
-inline constexpr std::uint8_t SignBit = 0x80;
 
 static_assert(SampleHeadersOffset + SampleCount * SampleHeaderSize == SongLengthOffset);
 static_assert(OrdersOffset + OrderCount == SignatureOffset);

@@ -49,13 +49,12 @@ std::string_view WrittenSignature(std::uint16_t channels) {
     return {};
 }
 
-LayoutDetection DetectLayout(const OpenFile& source) {
-    std::array<std::uint8_t, ModLayout::SignatureSize> signature{};
-    const ReadResult read = ReadAt(source, ModLayout::SignatureOffset, signature);
-    if (!read.Complete()) {
-        return {.Error = read.Error};
+SourceLayout DetectLayout(ByteView module) {
+    if (module.size() < ModLayout::HeaderSize) {
+        return SourceLayout::Unrecognised;
     }
-    return {.Layout = ClassifySignature(signature)};
+    return ClassifySignature(
+        module.subspan(ModLayout::SignatureOffset).first<ModLayout::SignatureSize>());
 }
 
 std::uint16_t ChannelsOf(SourceLayout layout) {

@@ -14,21 +14,10 @@ OwnedSong::OwnedSong() {
 }
 
 OwnedSong::~OwnedSong() {
-    ReleaseBodies(Model);
     FreeBlock(Model.Patterns);
 }
 
-void ReleaseBodies(SongModel& model) {
-    for (auto& slot : model.Slots) {
-        if (slot.Body != nullptr) {
-            FreeBlock(slot.Body);
-            slot.Body = nullptr;
-        }
-    }
-}
-
 void ResetSlots(SongModel& model) {
-    ReleaseBodies(model);
     for (auto& slot : model.Slots) {
         ResetSlot(slot);
     }
@@ -45,7 +34,7 @@ void ResetSlot(SampleSlot& slot) {
     slot.Length = 0;
     slot.LoopStart = 0;
     slot.LoopEnd = 0;
-    slot.Body = nullptr;
+    slot.Body = {};
 }
 
 void ClearPatterns(SongModel& model) {

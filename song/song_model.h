@@ -1,7 +1,9 @@
 // The song model: the in-memory song of a conversion. It is a KVL module without its header: the
 // 63 slots, the 256-entry order list and the store of packed cells are the KVL module's own
-// fields, so there is no neutral model to look for. A reader fills it from a module file (MOD or
-// KVL), a writer turns it into a file (KVL or MOD). It owns the pattern store and every body.
+// fields, so there is no neutral model to look for. A reader fills it from a module's bytes (MOD
+// or KVL), a writer turns it into a file of the other format. It owns the pattern store; the
+// sample bodies stay in the bytes the song was read from, each slot viewing its own, so that a
+// conversion holds every body once and flips its sign on the way out (util/gathered_file.h).
 #pragma once
 
 #include <array>
@@ -11,6 +13,7 @@
 #include "song/packed_cell.h"
 #include "song/pattern_geometry.h"
 #include "util/block_memory.h"
+#include "util/byte_view.h"
 #include "util/text_field.h"
 
 inline constexpr std::size_t SlotCount = 63;
@@ -37,7 +40,10 @@ struct SampleSlot {
     std::uint32_t Length = 0;     // bytes
     std::uint32_t LoopStart = 0;  // bytes
     std::uint32_t LoopEnd = 0;    // bytes; a loop is there when LoopEnd > LoopStart
-    BlockHandle Body = nullptr;   // Length bytes, owned; null when Length is 0
+    // The body's bytes as the source holds them (signed in a MOD module), as many of the Length
+    // as the source has: a short file's missing bytes are silence. A view of the source's bytes,
+    // which must outlive it; empty when Length is 0.
+    ByteView Body;
 };
 
 using OrderList = std::array<std::uint8_t, OrderListSize>;
@@ -51,8 +57,8 @@ struct SongModel {
     PatternStore Patterns = nullptr;
 };
 
-// The one owner of a song model: made ready as a run prepares its song before it opens a source
-// (the store obtained, the slots reset, the patterns cleared), and giving its blocks back when it
+// The one owner of a song model: made ready as a run prepares its song before it reads a source
+// (the store obtained, the slots reset, the patterns cleared), and giving the store back when it
 // goes. Every loader defines everything it fills, so one model serves any number of conversions.
 struct OwnedSong {
     SongModel Model;
@@ -66,15 +72,9 @@ struct OwnedSong {
     bool Ready() const { return Model.Patterns != nullptr; }
 };
 
-// Gives back every body, then sets every slot to its empty form: 22 spaces, volume 64,
-// slot word 8448, all lengths 0.
+// Sets every slot to its empty form: 22 spaces, volume 64, slot word 8448, all lengths 0, no body.
 void ResetSlots(SongModel& model);
-
-// One slot in its empty form; its body, if any, must have been given back.
 void ResetSlot(SampleSlot& slot);
-
-// Gives back every body and nulls its handle; the other slot fields stay.
-void ReleaseBodies(SongModel& model);
 
 // Fills the whole store with EmptyCell.
 void ClearPatterns(SongModel& model);

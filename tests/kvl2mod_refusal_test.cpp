@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -58,9 +59,9 @@ TEST(Kvl2ModRefusal, EveryReasonOfTheKvlReaderIsExitThree) {
     }
 }
 
-// The refusals come from the header alone: with no block larger than the store to be had, a run
-// that allocated for the sample would end with exit code 6.
-TEST(Kvl2ModRefusal, WhatNoModModuleHoldsIsExitFourBeforeAnyBodyIsAllocated) {
+// The refusals come from the header alone: with no block larger than the file itself or the store
+// to be had, a run that allocated anything for the sample would end with exit code 6.
+TEST(Kvl2ModRefusal, WhatNoModModuleHoldsIsExitFourWithNoMemoryBeyondTheFile) {
     struct Case {
         std::size_t Slot;  // 0-based
         std::size_t Bytes;
@@ -77,8 +78,9 @@ TEST(Kvl2ModRefusal, WhatNoModModuleHoldsIsExitFourBeforeAnyBodyIsAllocated) {
         KvlBuilder kvl;
         kvl.SetSample(3, "fits", Bytes(100, 0x80));
         kvl.SetSample(c.Slot, "too much", Bytes(c.Bytes, 0x80));
-        LimitBlockSize(65536);
-        ExpectRefusal(kvl.Build(), Kvl2ModExit::NotHeld,
+        const Bytes file = kvl.Build();
+        LimitBlockSize(std::max<std::uint64_t>(BlockBytesFor(file.size()), 65536));
+        ExpectRefusal(file, Kvl2ModExit::NotHeld,
                       "kvl2mod: SONG.KVL cannot be held by a MOD module: " + c.Reason, c.Reason);
         LimitBlockSize(NoBlockLimit);
     }

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "kvldump/cell_text.h"
+#include "kvl/cell_text.h"
 #include "kvldump/dump_run.h"
 #include "kvldump/module_file.h"
 #include "mod/cell_translation.h"

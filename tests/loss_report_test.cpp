@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "convert/mod_to_kvl_report.h"
+#include "mod/mod_losses.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
-#include "veldran/report.h"
+#include "veldran/run.h"
 
 namespace {
 
@@ -150,34 +152,42 @@ TEST(ModToKvlLosses, ATextCountsWhenTextFollowsItsFirstNul) {
     }
 }
 
-// The wording of the two lines for texts and the restart position.
+// The wording of the two lines for texts and the restart position, and the count each item
+// carries.
 TEST(VerboseReport, TheTextAndRestartLinesSayWhatIsLost) {
     struct Case {
         std::uint8_t Titles;
         std::uint32_t Names;
         std::uint8_t Restart;
         std::vector<std::string> Lines;
+        std::vector<std::uint32_t> Counts;
     };
     const std::vector<Case> cases = {
-        {1, 0, 0, {"  the title holds bytes after a NUL byte: dropped"}},
-        {0, 1, 0, {"  1 name holds bytes after a NUL byte: dropped"}},
-        {0, 2, 0, {"  2 names hold bytes after a NUL byte: dropped"}},
-        {1, 1, 0, {"  1 name and the title hold bytes after a NUL byte: dropped"}},
+        {1, 0, 0, {"the title holds bytes after a NUL byte: dropped"}, {1}},
+        {0, 1, 0, {"1 name holds bytes after a NUL byte: dropped"}, {1}},
+        {0, 2, 0, {"2 names hold bytes after a NUL byte: dropped"}, {2}},
+        {1, 1, 0, {"1 name and the title hold bytes after a NUL byte: dropped"}, {2}},
         {1,
          3,
          14,
-         {"  restart position 14: the KVL song restarts from position 0",
-          "  3 names and the title hold bytes after a NUL byte: dropped"}},
-        {0, 0, 1, {"  restart position 1: the KVL song restarts from position 0"}},
+         {"restart position 14: the KVL song restarts from position 0",
+          "3 names and the title hold bytes after a NUL byte: dropped"},
+         {14, 4}},
+        {0, 0, 1, {"restart position 1: the KVL song restarts from position 0"}, {1}},
     };
     for (const Case& c : cases) {
         ModToKvlLosses tally;
         tally.TitlesWithTextAfterNul = c.Titles;
         tally.NamesWithTextAfterNul = c.Names;
         tally.RestartPosition = c.Restart;
-        std::vector<std::string> lines = ReportLines(ConversionSummary{}, tally);
-        lines.erase(lines.begin());
+        std::vector<std::string> lines;
+        std::vector<std::uint32_t> counts;
+        for (const LossItem& item : ModToKvlLossItems(tally)) {
+            lines.push_back(item.Text);
+            counts.push_back(item.Count);
+        }
         EXPECT_EQ(lines, c.Lines);
+        EXPECT_EQ(counts, c.Counts);
     }
 }
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "convert/kvl_to_mod.h"
 #include "kvl/kvl_writer.h"
-#include "kvl2mod/conversion.h"
 #include "song/song_model.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/mod_builder.h"
@@ -22,36 +22,27 @@ void ExpectResetSlot(const SampleSlot& slot) {
     EXPECT_EQ(slot.Length, 0u);
     EXPECT_EQ(slot.LoopStart, 0u);
     EXPECT_EQ(slot.LoopEnd, 0u);
-    EXPECT_EQ(slot.Body, nullptr);
+    EXPECT_TRUE(slot.Body.empty());
 }
 
-TEST(SongModel, ResetSlotsGivesBackEachBodyOnceAndEmptiesEverySlot) {
+TEST(SongModel, ResetSlotsEmptiesEverySlot) {
     TestSong song;
-    const std::size_t before = BlocksInUse();
+    const Bytes body(100, 1);
     for (std::size_t i : {0u, 30u, 62u}) {
         SampleSlot& slot = song.Model.Slots[i];
+        slot.Name.Length = 3;
+        slot.Reserved = 9;
+        slot.SlotWord = 1;
         slot.Length = 100;
+        slot.LoopStart = 10;
         slot.LoopEnd = 50;
         slot.Volume = 3;
-        slot.Body = AllocBlock(100);
+        slot.Body = body;
     }
-    EXPECT_EQ(BlocksInUse(), before + 3);
     ResetSlots(song.Model);
-    ResetSlots(song.Model);  // a second reset has nothing left to give back
-    EXPECT_EQ(BlocksInUse(), before);
     for (const auto& slot : song.Model.Slots) {
         ExpectResetSlot(slot);
     }
-}
-
-TEST(SongModel, ReleaseBodiesKeepsTheOtherFields) {
-    TestSong song;
-    SampleSlot& slot = song.Model.Slots[4];
-    slot.Length = 32;
-    slot.Body = AllocBlock(32);
-    ReleaseBodies(song.Model);
-    EXPECT_EQ(slot.Body, nullptr);
-    EXPECT_EQ(slot.Length, 32u);
 }
 
 TEST(SongModel, ClearPatternsMakesEveryCellEmpty) {
@@ -63,7 +54,7 @@ TEST(SongModel, ClearPatternsMakesEveryCellEmpty) {
     }
 }
 
-TEST(OwnedSong, IsReadyWhenMadeAndGivesBackEveryBlockWhenItGoes) {
+TEST(OwnedSong, IsReadyWhenMadeAndGivesBackItsStoreWhenItGoes) {
     const std::size_t before = BlocksInUse();
     {
         OwnedSong song;
@@ -72,8 +63,6 @@ TEST(OwnedSong, IsReadyWhenMadeAndGivesBackEveryBlockWhenItGoes) {
             ExpectResetSlot(slot);
         }
         EXPECT_FALSE(HoldsACell(song.Model.Patterns, PatternStoreSize));
-        song.Model.Slots[9].Length = 10;
-        song.Model.Slots[9].Body = AllocBlock(10);
     }
     EXPECT_EQ(BlocksInUse(), before);
     LimitBlockSize(PatternStoreSize - 1);
@@ -127,14 +116,8 @@ TEST(OwnedSong, ASongLoadedAfterAnotherComesOutAsFromAFreshModel) {
 
     TestSong after_kvl;
     const Bytes kvl = odd_slots.Build();
-    OpenFile kvl_file = MemoryFile(kvl);
-    const SourceFile source{.Status = SourceStatus::Opened,
-                            .Error = 0,
-                            .File = std::move(kvl_file),
-                            .Size = kvl.size()};
     ModImage image;
-    ASSERT_EQ(ConvertKvl(after_kvl.Model, source, false, image).Outcome,
-              ConversionOutcome::Converted);
+    ASSERT_TRUE(ConvertKvlToMod(after_kvl.Model, kvl, kvl.size(), false, image).Converted());
     ASSERT_EQ(LoadBytes(after_kvl, next_bytes, 4).Status, LoadStatus::Loaded);
     EXPECT_EQ(KvlBytes(after_kvl.Model), expected) << "after a KVL module";
 }
@@ -147,7 +130,7 @@ TEST(SongModelDeathTest, AnUnloadedModelHasNoPatternsToCount) {
     EXPECT_DEATH(static_cast<void>(LastUsedPattern(song.Model)),
                  "IsValidChannelCount\\(model.ChannelCount\\)");
     KvlImage image;
-    EXPECT_DEATH(BuildKvlImage(song.Model, image), "IsValidChannelCount");
+    EXPECT_DEATH(static_cast<void>(BuildKvlImage(song.Model, image)), "IsValidChannelCount");
 }
 
 TEST(LastUsedPattern, IsZeroForAFreshStoreAtEveryChannelCount) {

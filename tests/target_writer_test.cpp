@@ -294,7 +294,7 @@ TEST(WriteAll, AFullDeviceIsNoSpaceLeft) {
     OpenFile full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
     ASSERT_TRUE(full.IsOpen()) << "/dev/full: " << std::strerror(errno);
     KvlImage image;
-    BuildKvlImage(song.Model, image);
+    ASSERT_TRUE(BuildKvlImage(song.Model, image));
     EXPECT_EQ(WriteAll(full.Handle, image.File.View()), ENOSPC);
 #endif
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/byte_view.h"
+
 // A descriptor on POSIX, a HANDLE on Windows.
 using NativeFile = std::intptr_t;
 inline constexpr NativeFile NoFile = -1;
@@ -28,8 +30,6 @@ SystemError PermissionDeniedError();
 
 // Whether a write failed because the reader of its pipe has gone ("| head" that had enough).
 bool IsBrokenPipe(SystemError error);
-
-using ByteView = std::span<const std::uint8_t>;
 
 // An open file, closed when the handle goes out of scope.
 struct OpenFile {

@@ -7,24 +7,16 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/report_text.h"
-#include "kvl/kvl_writer.h"
-#include "mod/mod_reader.h"
-#include "mod/source_layout.h"
-#include "song/song_model.h"
+#include "cli/source_bytes.h"
+#include "convert/mod_to_kvl.h"
 #include "util/escaped_text.h"
-#include "util/file_io.h"
 #include "util/target_file.h"
-#include "veldran/report.h"
 
 namespace {
 
 constexpr NameRoles ModToKvl = {.SourceExtension = ".MOD", .TargetExtension = ".KVL"};
 
 constexpr std::string_view FileNotFound = "File not found.";
-constexpr std::string_view UnknownModuleType = "Unknown module type";
-constexpr std::string_view NotEnoughMemory = "Not enough memory.";
-constexpr std::string_view TruncatedWarning =
-    "Warning: source file is truncated, missing data filled with silence.";
 
 // After the usage line: one line per argument and option, then the exit codes.
 constexpr std::string_view HelpLines[] = {
@@ -36,75 +28,61 @@ constexpr std::string_view HelpLines[] = {
     "  --             end of options: every later argument is a name, even \"-x.mod\"",
 };
 
-std::string TooManyPatternsMessage(const LoadResult& loaded, std::uint16_t channels) {
-    return "Too many patterns: " + std::to_string(loaded.PatternsUsed) + " used, at most " +
-           std::to_string(loaded.PatternsFit) + " fit with " + std::to_string(channels) +
-           " channels.";
-}
-
 std::string CannotReadMessage(const std::string& name, SystemError error) {
     return "Cannot read " + DisplayName(name) + ": " + ErrorText(error);
 }
 
+VeldranExit ExitFor(ConversionStatus status) {
+    switch (status) {
+        case ConversionStatus::NotAModule:
+            return VeldranExit::UnknownType;
+        case ConversionStatus::DoesNotFit:
+            return VeldranExit::NotRepresentable;
+        case ConversionStatus::OutOfMemory:
+            return VeldranExit::OutOfMemory;
+        case ConversionStatus::Converted:
+            break;
+    }
+    return VeldranExit::Converted;
+}
+
 VeldranExit Convert(const FileNames& names, bool verbose, Messages& messages) {
     OwnedSong song;
-    SongModel& model = song.Model;
     if (!song.Ready()) {
         return Fail(messages, NotEnoughMemory, VeldranExit::OutOfMemory);
     }
 
-    SourceFile source = OpenSource(names.Source);
-    if (source.Status != SourceStatus::Opened) {
-        return Fail(messages, FileNotFound, VeldranExit::FileNotFound);
-    }
-    const LayoutDetection detected = DetectLayout(source.File);
-    if (detected.Error != 0) {
-        return Fail(messages, CannotReadMessage(names.Source, detected.Error),
-                    VeldranExit::CannotRead);
-    }
-    if (detected.Layout == SourceLayout::Unrecognised) {
-        return Fail(messages, UnknownModuleType, VeldranExit::UnknownType);
-    }
-
-    const std::uint16_t channels = ChannelsOf(detected.Layout);
-    ModToKvlLosses losses;
-    const LoadResult loaded = verbose
-                                  ? LoadSourceCountingLosses(model, source.File, channels, losses)
-                                  : LoadSource(model, source.File, channels);
-    switch (loaded.Status) {
-        case LoadStatus::TooManyPatterns:
-            return Fail(messages, TooManyPatternsMessage(loaded, channels),
-                        VeldranExit::NotRepresentable);
-        case LoadStatus::OutOfMemory:
-            return Fail(messages, NotEnoughMemory, VeldranExit::OutOfMemory);
-        case LoadStatus::ReadFailed:
-            return Fail(messages, CannotReadMessage(names.Source, loaded.Error),
-                        VeldranExit::CannotRead);
-        case LoadStatus::Loaded:
+    SourceBytes source = ReadSourceBytes(names.Source, LargestModFile);
+    switch (source.Status) {
+        case SourceReadStatus::Read:
             break;
-    }
-    if (loaded.Truncated) {
-        Say(messages, TruncatedWarning);
+        case SourceReadStatus::CannotOpen:
+        case SourceReadStatus::NotRegular:
+            return Fail(messages, FileNotFound, VeldranExit::FileNotFound);
+        case SourceReadStatus::CannotRead:
+            return Fail(messages, CannotReadMessage(names.Source, source.Error),
+                        VeldranExit::CannotRead);
+        case SourceReadStatus::OutOfMemory:
+            return Fail(messages, NotEnoughMemory, VeldranExit::OutOfMemory);
     }
 
     KvlImage image;
-    BuildKvlImage(model, image);
+    const ConversionReport report = ConvertModToKvl(song.Model, source.View(), verbose, image);
+    if (!report.Converted()) {
+        return Fail(messages, report.Message, ExitFor(report.Status));
+    }
+    if (!report.Warning.empty()) {
+        Say(messages, report.Warning);
+    }
+    // The source is the run's own copy: its bodies turn unsigned where they lie.
+    FlipWhereTheyLie(image.File, source.Writable());
     const SystemError error = WriteTargetFile(names.Target, image.File.View());
     if (error != 0) {
         return Fail(messages, "Cannot write " + DisplayName(names.Target) + ": " + ErrorText(error),
                     VeldranExit::CannotWrite);
     }
     if (verbose) {
-        const std::string source_name = DisplayName(names.Source);
-        const std::string target_name = DisplayName(names.Target);
-        SayText(messages, JoinLines(ReportLines({.Source = source_name,
-                                                 .Target = target_name,
-                                                 .Channels = channels,
-                                                 .Patterns = PatternsStored(loaded.PatternsUsed,
-                                                                            image.PatternsStored),
-                                                 .Samples = SamplesWithBodies(model),
-                                                 .Bytes = image.File.Bytes},
-                                                losses)));
+        SayText(messages, ReportText(DisplayName(names.Source), DisplayName(names.Target), report));
     }
     return VeldranExit::Converted;
 }

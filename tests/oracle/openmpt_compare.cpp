@@ -356,7 +356,7 @@ OpenmptCell ExpectedBack(const OpenmptCell& cell, const ModCell& raw) {
 // report of veldran -v that each is.
 struct HeardLosses {
     std::uint32_t Panning = 0;
-    std::array<std::uint32_t, SubCommandCount> Extended{};
+    std::uint32_t Extended = 0;
     std::uint32_t BreakRows = 0;
     std::uint32_t LoudVolumes = 0;
     std::uint32_t PeriodsAboveTable = 0;
@@ -370,7 +370,6 @@ struct HeardLosses {
 };
 
 constexpr std::uint16_t HighestPeriod = KvlRules::Periods.front();
-constexpr unsigned SubCommandShift = 4;
 
 // Which loss a cell that libopenmpt hears differ is; false when it is none of them.
 bool TellHeard(HeardLosses& heard, const OpenmptCell& source, const OpenmptCell& back,
@@ -386,7 +385,7 @@ bool TellHeard(HeardLosses& heard, const OpenmptCell& source, const OpenmptCell&
             ++heard.Panning;
             return true;
         case ModEffectNumber::Extended:
-            ++heard.Extended[raw.Parameter >> SubCommandShift];
+            ++heard.Extended;
             return true;
         case ModEffectNumber::PatternBreak:
             ++heard.BreakRows;
@@ -416,7 +415,7 @@ HeardLosses CellLossesOf(const RawModule& raw, std::size_t patterns) {
                         ++held.Panning;
                         break;
                     case ModEffectNumber::Extended:
-                        ++held.Extended[cell.Parameter >> SubCommandShift];
+                        ++held.Extended;
                         break;
                     case ModEffectNumber::PatternBreak:
                         held.BreakRows += cell.Parameter != 0 ? 1 : 0;
@@ -441,17 +440,17 @@ void ExpectNamed(Comparison& compare, const std::string& what, std::uint32_t nam
     }
 }
 
-void CompareNamedCellLosses(Comparison& compare, const ModToKvlLosses& named,
+void CompareNamedCellLosses(Comparison& compare, const std::vector<LossItem>& named,
                             const HeardLosses& held) {
-    ExpectNamed(compare, "panning effects", named.Panning, held.Panning);
-    for (std::size_t sub = 0; sub < SubCommandCount; ++sub) {
-        char what[32];
-        std::snprintf(what, sizeof what, "E%zXx effects", sub);
-        ExpectNamed(compare, what, named.Extended[sub], held.Extended[sub]);
-    }
-    ExpectNamed(compare, "pattern breaks to a row other than 0", named.BreakRows, held.BreakRows);
-    ExpectNamed(compare, "set volumes above 64", named.LoudVolumes, held.LoudVolumes);
-    ExpectNamed(compare, "periods above 1712", named.PeriodsAboveTable, held.PeriodsAboveTable);
+    ExpectNamed(compare, "panning effects", Named(named, LossKind::PanningDropped), held.Panning);
+    ExpectNamed(compare, "extended effects", Named(named, LossKind::ExtendedDropped),
+                held.Extended);
+    ExpectNamed(compare, "pattern breaks to a row other than 0",
+                Named(named, LossKind::BreakRowsDropped), held.BreakRows);
+    ExpectNamed(compare, "set volumes above 64", Named(named, LossKind::LoudVolumesLimited),
+                held.LoudVolumes);
+    ExpectNamed(compare, "periods above 1712", Named(named, LossKind::PeriodsAboveTable),
+                held.PeriodsAboveTable);
 }
 
 HeardLosses CompareBackCells(Comparison& compare, const OpenmptModule& mpt, const RawModule& raw,
@@ -513,13 +512,11 @@ void CompareBackOrders(Comparison& compare, const OpenmptModule& mpt, const RawM
 // The round trip's texts are the source's before their first NUL byte; where libopenmpt shows
 // them differ, the source holds bytes after one, and the report of veldran -v counts those.
 void CompareBackTexts(Comparison& compare, const OpenmptModule& mpt, const RawModule& raw,
-                      const OpenmptModule& back, const ModToKvlLosses& named) {
+                      const OpenmptModule& back, const std::vector<LossItem>& named) {
     const Texts source = RawTexts(raw);
-    ExpectNamed(compare, "titles with text after a NUL byte", named.TitlesWithTextAfterNul,
-                HoldsTextAfterNul(source.Title) ? 1 : 0);
-    ExpectNamed(compare, "names with text after a NUL byte", named.NamesWithTextAfterNul,
-                static_cast<std::uint32_t>(
-                    std::count_if(source.Names.begin(), source.Names.end(), HoldsTextAfterNul)));
+    const auto names = std::count_if(source.Names.begin(), source.Names.end(), HoldsTextAfterNul);
+    ExpectNamed(compare, "texts with text after a NUL byte", Named(named, LossKind::TextsAfterNul),
+                static_cast<std::uint32_t>(names + (HoldsTextAfterNul(source.Title) ? 1 : 0)));
     const std::optional<Texts> expected = AsShown(CutAtNul(source));
     if (!expected) {
         compare.Problem("texts", "libopenmpt does not read a module holding them");
@@ -552,12 +549,14 @@ std::size_t RestartOf(const RawModule& raw) {
 // at 0 as ProTracker does, once through first), and the round trip holds that 127.
 // (libopenmpt takes that 127 for position 127 in a song of 128 positions, where ProTracker, which
 // writes it, and libxmp take it for none.)
-std::uint8_t ExpectedRestartByte(const RawModule& raw, const ModToKvlLosses& named) {
-    return RestartOf(raw) == 0 || named.RestartPosition != 0 ? NoRestart : raw.Module.RestartByte;
+std::uint8_t ExpectedRestartByte(const RawModule& raw, const std::vector<LossItem>& named) {
+    return RestartOf(raw) == 0 || Named(named, LossKind::RestartPosition) != 0
+               ? NoRestart
+               : raw.Module.RestartByte;
 }
 
 Bytes ExpectedSound(std::span<const std::uint8_t> source, const RawModule& raw,
-                    const ModToKvlLosses& named) {
+                    const std::vector<LossItem>& named) {
     Bytes expected(source.begin(), source.end());
     expected[RestartByteAt] = ExpectedRestartByte(raw, named);
     return expected;
@@ -569,14 +568,14 @@ Bytes ExpectedSound(std::span<const std::uint8_t> source, const RawModule& raw,
 // holds as an empty song and libopenmpt plays as all 128 positions, restarts where its restart byte
 // says in libopenmpt: it is not compared.
 void CompareRestarts(Comparison& compare, const RawModule& raw, const RawModule& raw_back,
-                     const ModToKvlLosses& named) {
+                     const std::vector<LossItem>& named) {
     if (raw.Module.SongLength == 0) {
         return;
     }
     const std::size_t source = RestartOf(raw), back = RestartOf(raw_back);
-    if (named.RestartPosition != 0 && named.RestartPosition != source) {
-        compare.Problem("veldran -v", "names restart position " +
-                                          std::to_string(named.RestartPosition) +
+    const std::uint32_t lost = Named(named, LossKind::RestartPosition);
+    if (lost != 0 && lost != source) {
+        compare.Problem("veldran -v", "names restart position " + std::to_string(lost) +
                                           ", libopenmpt restarts the source at position " +
                                           std::to_string(source));
     }
@@ -586,13 +585,13 @@ void CompareRestarts(Comparison& compare, const RawModule& raw, const RawModule&
         compare.Problem("header", "libopenmpt restarts the round trip at position " +
                                       std::to_string(back) + ", the source at position " +
                                       std::to_string(source) +
-                                      (named.RestartPosition != 0 ? " (named as lost)" : ""));
+                                      (lost != 0 ? " (named as lost)" : ""));
     }
 }
 
 // Nothing in the conversion changes the sound, and no cell is heard to differ by a rule that the
 // report of veldran -v does not name.
-bool SoundsTheSame(const ModToKvlLosses& named, const HeardLosses& heard,
+bool SoundsTheSame(const std::vector<LossItem>& named, const HeardLosses& heard,
                    std::span<const std::uint8_t> source) {
     return !ChangesTheSound(named, source) && heard.BetweenNotes == 0 &&
            heard.StartrekkerSpeeds == 0;
@@ -600,7 +599,7 @@ bool SoundsTheSame(const ModToKvlLosses& named, const HeardLosses& heard,
 
 void CompareRenders(Comparison& compare, std::span<const std::uint8_t> source, const RawModule& raw,
                     std::span<const std::uint8_t> back, const RawModule& raw_back,
-                    const ModToKvlLosses& named) {
+                    const std::vector<LossItem>& named) {
     const bool loops = RestartOf(raw) != 0 || RestartOf(raw_back) != 0;
     const int passes = loops ? 2 : 1;
     const OpenmptRenderComparison renders =
@@ -664,7 +663,7 @@ OracleReport CheckModuleWithOpenmpt(std::string_view name, std::span<const std::
 OracleReport CompareRoundTripWithOpenmpt(std::string_view name,
                                          std::span<const std::uint8_t> source,
                                          std::span<const std::uint8_t> back,
-                                         const ModToKvlLosses& named) {
+                                         const std::vector<LossItem>& named) {
     OracleReport report;
     Comparison compare{.Name = name, .Report = report};
     const Readings readings = ReadSource(compare, source);

@@ -11,8 +11,9 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
-#include "mod/mod_losses.h"
+#include "convert/conversion.h"
 #include "tests/oracle/oracle_report.h"
 
 // What libopenmpt makes of a MOD file's bytes, each shown by a fixture in openmpt_test.cpp. The
@@ -87,4 +88,4 @@ OracleReport CheckRoundTripWithOpenmpt(std::string_view name, std::span<const st
 OracleReport CompareRoundTripWithOpenmpt(std::string_view name,
                                          std::span<const std::uint8_t> source,
                                          std::span<const std::uint8_t> back,
-                                         const ModToKvlLosses& named);
+                                         const std::vector<LossItem>& named);

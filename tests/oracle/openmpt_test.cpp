@@ -250,9 +250,8 @@ TEST(OpenmptOracle, HearsTheRoundTripOfEveryShapeAsTheSourceButForWhatVerboseNam
 TEST(OpenmptOracle, HearsTheTextsAfterANulAndTheRestartPositionThatVerboseNames) {
     const Bytes source = TextsAndRestartModule().Build();
     const VeldranConversion conversion = VeldranInProcess(source);
-    EXPECT_EQ(conversion.Losses.TitlesWithTextAfterNul, 1u);
-    EXPECT_EQ(conversion.Losses.NamesWithTextAfterNul, 3u);
-    EXPECT_EQ(conversion.Losses.RestartPosition, 14u);
+    EXPECT_EQ(Named(conversion.Losses, LossKind::TextsAfterNul), 4u);
+    EXPECT_EQ(Named(conversion.Losses, LossKind::RestartPosition), 14u);
     const Bytes back = Kvl2ModInProcess(conversion.Kvl).value();
     const OracleReport report =
         CompareRoundTripWithOpenmpt("R.MOD", source, back, conversion.Losses);
@@ -260,32 +259,41 @@ TEST(OpenmptOracle, HearsTheTextsAfterANulAndTheRestartPositionThatVerboseNames)
     EXPECT_EQ(report.LossesHeard, 4u);
     EXPECT_EQ(report.Renders, 1u);
 
-    // A report that did not name them would be caught.
+    // A report that did not name them, or named them wrong, would be caught.
     struct Silence {
-        const char* Label;
-        void (*Apply)(ModToKvlLosses& named);
+        LossKind Kind;
+        std::uint32_t Count;  // the item's count instead; none at 0
         std::vector<std::string> Lines;
     };
     const std::vector<Silence> silences = {
-        {"title",
-         [](ModToKvlLosses& named) { named.TitlesWithTextAfterNul = 0; },
-         {"R.MOD: veldran -v: names 0 titles with text after a NUL byte, the source holds 1"}},
-        {"names",
-         [](ModToKvlLosses& named) { named.NamesWithTextAfterNul = 2; },
-         {"R.MOD: veldran -v: names 2 names with text after a NUL byte, the source holds 3"}},
-        {"restart",
-         [](ModToKvlLosses& named) { named.RestartPosition = 0; },
+        {LossKind::TextsAfterNul,
+         0,
+         {"R.MOD: veldran -v: names 0 texts with text after a NUL byte, the source holds 4"}},
+        {LossKind::TextsAfterNul,
+         3,
+         {"R.MOD: veldran -v: names 3 texts with text after a NUL byte, the source holds 4"}},
+        {LossKind::RestartPosition,
+         0,
          {"R.MOD: header: libopenmpt restarts the round trip at position 0, the source at "
           "position 14",
           "R.MOD: render: libopenmpt's render of the round trip differs from frame 3386880 "
           "(76.800 s), played once more from its restart"}},
+        {LossKind::RestartPosition,
+         13,
+         {"R.MOD: veldran -v: names restart position 13, libopenmpt restarts the source at "
+          "position 14"}},
     };
     for (const Silence& silence : silences) {
-        ModToKvlLosses named = conversion.Losses;
-        silence.Apply(named);
+        std::vector<LossItem> named;
+        for (LossItem item : conversion.Losses) {
+            item.Count = item.Kind == silence.Kind ? silence.Count : item.Count;
+            if (item.Count != 0) {
+                named.push_back(item);
+            }
+        }
         EXPECT_EQ(CompareRoundTripWithOpenmpt("R.MOD", source, back, named).Mismatches,
                   silence.Lines)
-            << silence.Label;
+            << static_cast<int>(silence.Kind) << " " << silence.Count;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "util/byte_order.h"
+#include "util/sign_flip.h"
 
 TestSong::TestSong() {
     if (!Ready()) {
@@ -16,8 +17,16 @@ PackedCell TestSong::Cell(std::size_t pattern, std::size_t row, std::size_t chan
 
 Bytes KvlBytes(const SongModel& model) {
     KvlImage image;
-    BuildKvlImage(model, image);
-    return JoinedPieces(image.File.View());
+    if (!BuildKvlImage(model, image)) {
+        throw std::runtime_error("no silence for a short source");
+    }
+    return GatheredBytes(image.File);
+}
+
+Bytes UnsignedBody(const SampleSlot& slot) {
+    Bytes body(slot.Length, UnsignedSilence);
+    FlipSignInto(body.data(), slot.Body.data(), slot.Body.size());
+    return body;
 }
 
 OpenFile MemoryFile(const Bytes& bytes) {
@@ -30,6 +39,6 @@ OpenFile MemoryFile(const Bytes& bytes) {
 }
 
 LoadResult LoadBytes(TestSong& song, const Bytes& source, std::uint16_t channels) {
-    OpenFile file = MemoryFile(source);
-    return LoadSource(song.Model, file, channels);
+    song.Source = source;
+    return LoadSource(song.Model, song.Source, channels);
 }

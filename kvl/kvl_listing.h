@@ -4,12 +4,24 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "kvl/kvl_reader.h"
 
-// Each function adds whole lines, each ended by '\n', to `listing`.
+// Which parts a listing shows.
+enum class ListingPart : std::uint8_t {
+    Everything,
+    NoPatterns,  // the header, the order list and the sample table
+    OnePattern,  // the legend of the cells and one stored pattern
+};
+
+// The listing of `module`, whose Patterns view its stored patterns: the parts asked for, and for
+// OnePattern the stored pattern `pattern`, which must be one of them.
+std::string ListKvlModule(const KvlModule& module, ListingPart part, std::size_t pattern = 0);
+
+// The sections a listing is made of. Each adds whole lines, each ended by '\n', to `listing`.
 
 void AddLine(std::string& listing, std::string_view line);
 

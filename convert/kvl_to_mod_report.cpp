@@ -1,4 +1,4 @@
-#include "kvl2mod/report.h"
+#include "convert/kvl_to_mod_report.h"
 
 #include <span>
 
@@ -19,8 +19,9 @@ std::string OutOfRangeDetail(std::uint16_t channels) {
            std::to_string(channels) + "-channel MOD module cannot hold: written as 0";
 }
 
-// One kind of loss: its count in the tally, and its line for one and for many.
+// One kind of loss: its kind, its count in the tally, and its line for one and for many.
 struct LossLine {
+    LossKind Kind;
     std::uint32_t KvlToModLosses::*Count;
     std::string_view One;
     std::string_view Many;
@@ -28,74 +29,78 @@ struct LossLine {
 
 // In the order of the file: the texts and slots, the order list, the cells.
 constexpr LossLine TextAndSlotLines[] = {
-    {&KvlToModLosses::TitlesCut, "title cut: a MOD title ends at 20 bytes or a NUL byte",
+    {LossKind::TitlesCut, &KvlToModLosses::TitlesCut,
+     "title cut: a MOD title ends at 20 bytes or a NUL byte",
      "titles cut: a MOD title ends at 20 bytes or a NUL byte"},
-    {&KvlToModLosses::NamesCut, "sample name cut: a MOD sample name ends at 22 bytes or a NUL byte",
+    {LossKind::NamesCut, &KvlToModLosses::NamesCut,
+     "sample name cut: a MOD sample name ends at 22 bytes or a NUL byte",
      "sample names cut: a MOD sample name ends at 22 bytes or a NUL byte"},
-    {&KvlToModLosses::SlotsAbove31,
+    {LossKind::SlotsAbove31, &KvlToModLosses::SlotsAbove31,
      "slot above 31 holds a name or settings without a sample: lost (a MOD module has 31 slots)",
      "slots above 31 hold a name or settings without a sample: lost (a MOD module has 31 slots)"},
-    {&KvlToModLosses::SlotFields,
+    {LossKind::SlotFields, &KvlToModLosses::SlotFields,
      "slot has a reserved byte other than 0 or a slot word other than 8448: not kept",
      "slots have a reserved byte other than 0 or a slot word other than 8448: not kept"},
-    {&KvlToModLosses::OddLengths,
+    {LossKind::OddLengths, &KvlToModLosses::OddLengths,
      "sample of an odd length: one byte of silence added to fill its last word",
      "samples of an odd length: one byte of silence added to fill their last words"},
-    {&KvlToModLosses::LoopsMoved,
+    {LossKind::LoopsMoved, &KvlToModLosses::LoopsMoved,
      "sample loop moved to whole words (a MOD loop is at least two words long and ends within "
      "its sample)",
      "sample loops moved to whole words (a MOD loop is at least two words long and ends within "
      "its sample)"},
-    {&KvlToModLosses::NoEndMarker,
+    {LossKind::NoEndMarker, &KvlToModLosses::NoEndMarker,
      "order list without an end marker: the song ends after 128 positions",
      "order lists without an end marker: the song ends after 128 positions"},
-    {&KvlToModLosses::EntriesFrom128,
+    {LossKind::EntriesFrom128, &KvlToModLosses::EntriesFrom128,
      "order entry from position 128 on lost (a MOD module has 128 positions)",
      "order entries from position 128 on lost (a MOD module has 128 positions)"},
 };
 
 constexpr LossLine PatternLines[] = {
-    {&KvlToModLosses::PatternsUnnamed, "stored pattern that no order entry names lost",
+    {LossKind::PatternsUnnamed, &KvlToModLosses::PatternsUnnamed,
+     "stored pattern that no order entry names lost",
      "stored patterns that no order entry names lost"},
-    {&KvlToModLosses::NotesWithoutPeriod, "note without a period (60-62) lost",
-     "notes without a period (60-62) lost"},
-    {&KvlToModLosses::VolumesAbove64, "volume above 64 limited to 64",
+    {LossKind::NotesWithoutPeriod, &KvlToModLosses::NotesWithoutPeriod,
+     "note without a period (60-62) lost", "notes without a period (60-62) lost"},
+    {LossKind::VolumesAbove64, &KvlToModLosses::VolumesAbove64, "volume above 64 limited to 64",
      "volumes above 64 limited to 64"},
-    {&KvlToModLosses::VolumesBesideEffects,
+    {LossKind::VolumesBesideEffects, &KvlToModLosses::VolumesBesideEffects,
      "volume beside an effect lost: a MOD cell holds one of them",
      "volumes beside an effect lost: a MOD cell holds one of them"},
-    {&KvlToModLosses::UnusedCodes, "effect with the unused code 5 or 12 dropped",
+    {LossKind::UnusedCodes, &KvlToModLosses::UnusedCodes,
+     "effect with the unused code 5 or 12 dropped",
      "effects with the unused codes 5 and 12 dropped"},
-    {&KvlToModLosses::EffectsHeldAsNone,
+    {LossKind::EffectsHeldAsNone, &KvlToModLosses::EffectsHeldAsNone,
      "effect that a MOD cell holds only as none (an arpeggio with parameter 0, a parameter "
      "without an effect) lost",
      "effects that a MOD cell holds only as none (an arpeggio with parameter 0, a parameter "
      "without an effect) lost"},
 };
 
-void AddLossLines(std::vector<std::string>& lines, const KvlToModLosses& losses,
+void AddLossItems(std::vector<LossItem>& items, const KvlToModLosses& losses,
                   std::span<const LossLine> kinds) {
     for (const LossLine& kind : kinds) {
-        AddLossLine(lines, losses.*kind.Count, kind.One, kind.Many);
+        AddLossItem(items, kind.Kind, losses.*kind.Count, kind.One, kind.Many);
     }
 }
 
 }  // namespace
 
-std::vector<std::string> Kvl2ModReportLines(const ConversionSummary& summary,
-                                            std::size_t unfixed_header_bytes,
-                                            const KvlToModLosses& losses) {
-    std::vector<std::string> lines{SummaryLine(summary)};
-    AddLossLine(lines, unfixed_header_bytes,
+std::vector<LossItem> KvlToModLossItems(std::uint16_t channels, std::size_t unfixed_header_bytes,
+                                        const KvlToModLosses& losses) {
+    std::vector<LossItem> items;
+    AddLossItem(items, LossKind::UnfixedHeaderBytes, unfixed_header_bytes,
                 "header byte that KVL keeps at a fixed value (2-3, 35, 38-42) holds another: "
                 "not kept",
                 "header bytes that KVL keeps at fixed values (2-3, 35, 38-42) hold others: "
                 "not kept");
-    AddLossLines(lines, losses, TextAndSlotLines);
+    AddLossItems(items, losses, TextAndSlotLines);
     if (losses.EntriesOutOfRange != 0) {
-        AddLossLine(lines, losses.EntriesOutOfRange, "order entry names a pattern",
-                    "order entries name patterns", OutOfRangeDetail(summary.Channels));
+        AddLossItem(items, LossKind::EntriesOutOfRange, losses.EntriesOutOfRange,
+                    "order entry names a pattern", "order entries name patterns",
+                    OutOfRangeDetail(channels));
     }
-    AddLossLines(lines, losses, PatternLines);
-    return lines;
+    AddLossItems(items, losses, PatternLines);
+    return items;
 }

@@ -1,11 +1,12 @@
-#include "kvldump/module_listing.h"
+#include "kvl/kvl_listing.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "kvldump/cell_text.h"
+#include "kvl/cell_text.h"
 #include "song/song_model.h"
+#include "util/contract.h"
 #include "util/counted_text.h"
 #include "util/escaped_text.h"
 #include "util/hex_text.h"
@@ -125,4 +126,30 @@ void ListPattern(std::string& listing, const KvlModule& module, std::size_t patt
         }
         listing += '\n';
     }
+}
+
+std::string ListKvlModule(const KvlModule& module, ListingPart part, std::size_t pattern) {
+    std::string listing;
+    if (part == ListingPart::OnePattern) {
+        VELDRAN_EXPECTS(pattern < module.PatternCount);
+        ListCellLegend(listing);
+        AddLine(listing, "");
+        ListPattern(listing, module, pattern);
+        return listing;
+    }
+    ListModuleHeader(listing, module);
+    AddLine(listing, "");
+    ListOrders(listing, module);
+    AddLine(listing, "");
+    ListSamples(listing, module);
+    if (part == ListingPart::NoPatterns) {
+        return listing;
+    }
+    AddLine(listing, "");
+    ListCellLegend(listing);
+    for (std::size_t stored = 0; stored < module.PatternCount; ++stored) {
+        AddLine(listing, "");
+        ListPattern(listing, module, stored);
+    }
+    return listing;
 }

@@ -1,4 +1,4 @@
-#include "kvl/kvl_file.h"
+#include "kvldump/kvl_file.h"
 
 #include <algorithm>
 
