@@ -139,7 +139,7 @@ TEST(ModToKvlLosses, ATextCountsWhenTextFollowsItsFirstNul) {
         {std::string("ab\0 \0 ", 6), false},
         {"no NUL at all", false},
         {"", false},
-        {std::string("twenty-two bytes\0 .!", 21), true},
+        {std::string("twenty-two bytes\0 .!", 20), true},
     };
     for (const auto& [field, counts] : fields) {
         ModBuilder module;

@@ -205,12 +205,12 @@ ModBuilder TextsAndRestartModule() {
     for (std::size_t k = 0; k < wave.size(); ++k) {
         wave[k] = static_cast<std::uint8_t>(static_cast<std::int8_t>((k % 32) * 8 - 128));
     }
-    ModSample& lead = module.SetSample(0, std::string("\0hidden after a NUL..", 22), wave);
+    ModSample& lead = module.SetSample(0, std::string("\0hidden after a NUL..", 21), wave);
     lead.LoopStartWords = 16;
     lead.LoopLengthWords = 48;
-    module.SetSample(1, std::string("bass\0 \0!", 10), wave);
-    module.Samples[9].Name = std::string("\0\0\0greetings", 15);  // an empty slot
-    module.Samples[10].Name = std::string("only\0   \0", 11);     // spaces after the NUL: kept
+    module.SetSample(1, std::string("bass\0 \0!", 8), wave);
+    module.Samples[9].Name = std::string("\0\0\0greetings", 12);  // an empty slot
+    module.Samples[10].Name = std::string("only\0   \0", 9);      // spaces after the NUL: kept
     for (std::size_t p = 0; p < 4; ++p) {
         for (std::size_t row = 0; row < Rows; row += 4) {
             module.SetCell(p, row, p % 4,
