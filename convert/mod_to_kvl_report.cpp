@@ -93,11 +93,10 @@ std::vector<LossItem> ModToKvlLossItems(const ModToKvlLosses& tally) {
     }
     const std::uint32_t texts = tally.NamesWithTextAfterNul + tally.TitlesWithTextAfterNul;
     if (texts != 0) {
-        items.push_back(
-            {.Kind = LossKind::TextsAfterNul,
-             .Count = texts,
-             .Text = TextsAfterNulLine(tally.NamesWithTextAfterNul,
-                                       tally.TitlesWithTextAfterNul != 0)});
+        items.push_back({.Kind = LossKind::TextsAfterNul,
+                         .Count = texts,
+                         .Text = TextsAfterNulLine(tally.NamesWithTextAfterNul,
+                                                   tally.TitlesWithTextAfterNul != 0)});
     }
     return items;
 }
