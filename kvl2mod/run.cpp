@@ -1,5 +1,6 @@
 #include "kvl2mod/run.h"
 
+#include <new>
 #include <string>
 
 #include "cli/exit_help.h"
@@ -128,7 +129,14 @@ Kvl2ModExit Run(const CommandLine& line, Messages& messages) {
                                    DisplayName(line.Names[2]) + "\" is a third name");
     }
     const std::string_view target = line.Names.size() == 2 ? line.Names[1] : std::string_view();
-    return Convert(NamesForRun(line.Names[0], target, KvlToMod), line.Verbose, messages);
+    // The texts of a run need memory too; where the system refuses it, the run says so as it does
+    // when a block is refused.
+    try {
+        return Convert(NamesForRun(line.Names[0], target, KvlToMod), line.Verbose, messages);
+    } catch (const std::bad_alloc&) {
+        return Fail(messages, "not enough memory to convert " + DisplayName(line.Names[0]),
+                    Kvl2ModExit::OutOfMemory);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "veldran/run.h"
 
+#include <new>
 #include <string>
 
 #include "cli/exit_help.h"
@@ -109,7 +110,13 @@ VeldranExit Run(const CommandLine& line, Messages& messages) {
         return Fail(messages, VeldranUsage, VeldranExit::Usage);
     }
     const std::string_view target = line.Names.size() == 2 ? line.Names[1] : std::string_view();
-    return Convert(NamesForRun(line.Names[0], target, ModToKvl), line.Verbose, messages);
+    // The texts of a run need memory too; where the system refuses it, the run says so as it does
+    // when a block is refused.
+    try {
+        return Convert(NamesForRun(line.Names[0], target, ModToKvl), line.Verbose, messages);
+    } catch (const std::bad_alloc&) {
+        return Fail(messages, NotEnoughMemory, VeldranExit::OutOfMemory);
+    }
 }
 
 }  // namespace
