@@ -1,13 +1,14 @@
-// What KVL keeps of a MOD cell, by the target format's own rules, written out here on their own
-// so that a mistake in the converter cannot hide behind the same mistake in the check. Every
-// loss the conversion makes of a cell on purpose is here and nowhere else; both readers'
-// comparisons use them.
+// What KVL keeps of a MOD cell, by the rules the tests write out on their own (tests/support/
+// cell_rules.h), so that a mistake in the converter cannot hide behind the same mistake in the
+// check; and how a reader's view of a cell meets them. Both readers' comparisons use these.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
+
+#include "tests/support/cell_rules.h"
 
 // The MOD format's effect numbers, as the oracle reads them on its own.
 enum ModEffectNumber : std::uint8_t {
@@ -39,15 +40,7 @@ inline constexpr std::uint8_t MaxVolume = 64;
 inline constexpr std::uint8_t InstrumentBits = 0x7F;
 inline constexpr std::uint8_t VolumeParameterBits = 0x7F;
 
-// The KVL format's 60 periods, written out here on their own so that a wrong entry in the
-// converter's table cannot hide behind the same wrong entry.
-inline constexpr std::array<int, 60> Periods = {
-    1712, 1616, 1525, 1440, 1359, 1283, 1211, 1143, 1078, 1018, 961, 907,  //
-    856,  808,  763,  720,  679,  641,  605,  571,  539,  509,  480, 453,  //
-    428,  404,  381,  360,  340,  321,  303,  286,  270,  254,  240, 229,  //
-    214,  202,  191,  180,  170,  160,  151,  143,  135,  127,  120, 113,  //
-    107,  101,  95,   90,   85,   80,   76,   71,   67,   64,   60,  57,
-};
+inline constexpr auto& Periods = TablePeriods;
 inline constexpr int LastNote = Periods.size() - 1;
 
 // A reader numbers notes in semitones, 0 for none, and gives period 1712, KVL note 0, the number
@@ -107,56 +100,21 @@ struct Effect {
     std::uint8_t Volume = NoVolume;
 };
 
-// KVL effect code of each MOD effect number; Dropped where KVL has no such effect.
-inline constexpr std::uint8_t Dropped = NoEffect;
-inline constexpr std::array<std::uint8_t, 16> CodeOf = {
-    6,        // 0 arpeggio
-    4,        // 1 portamento up
-    3,        // 2 portamento down
-    13,       // 3 tone portamento
-    1,        // 4 vibrato
-    7,        // 5 tone portamento and volume slide
-    8,        // 6 vibrato and volume slide
-    10,       // 7 tremolo
-    Dropped,  // 8 panning
-    14,       // 9 sample offset
-    11,       // 10 volume slide
-    9,        // 11 position jump
-    Dropped,  // 12 set volume: moves to the volume field
-    2,        // 13 pattern break
-    Dropped,  // 14 extended commands
-    0,        // 15 set speed
-};
-
-// The way back: the MOD effect of a KVL effect code, the one whose code it is in the table above.
-// None for the codes no MOD effect has.
+// The MOD effect of a KVL effect code, by the tests' own table of the way there; none for the
+// codes no MOD effect has.
 inline std::optional<std::uint8_t> ModEffectOf(std::uint8_t code) {
-    for (std::size_t effect = 0; effect < CodeOf.size(); ++effect) {
-        if (CodeOf[effect] == code && code != Dropped) {
+    for (std::size_t effect = 0; effect < EffectRules.size(); ++effect) {
+        if (EffectRules[effect].Code == code && code != NoEffect) {
             return static_cast<std::uint8_t>(effect);
         }
     }
     return std::nullopt;
 }
 
+// What KVL keeps of a MOD cell's effect: its code and parameter, or the volume of a set volume.
 inline Effect EffectOf(std::uint8_t effect, std::uint8_t parameter) {
-    switch (effect) {
-        case Arpeggio:
-            // Arpeggio 0 is no effect at all: that is what an empty MOD cell holds.
-            return parameter == 0 ? Effect{}
-                                  : Effect{.Code = CodeOf[effect], .Parameter = parameter};
-        case SetVolume:
-            // Masked first, then limited: 0x80 gives 0, 0xFF gives 64.
-            return {.Volume = std::min<std::uint8_t>(parameter & VolumeParameterBits, MaxVolume)};
-        case PatternBreak:
-            // KVL's pattern break always goes to row 0: the row number is dropped.
-            return {.Code = CodeOf[effect], .Parameter = 0};
-        case Panning:
-        case Extended:
-            return {};
-        default:
-            return {.Code = CodeOf[effect], .Parameter = parameter};
-    }
+    const KvlCell kept = ExpectedKvlCell({.Effect = effect, .Parameter = parameter});
+    return {.Code = kept.Code, .Parameter = kept.Parameter, .Volume = kept.Volume};
 }
 
 }  // namespace KvlRules

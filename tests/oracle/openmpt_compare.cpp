@@ -86,11 +86,11 @@ namespace {
 
 using namespace OpenmptReading;
 
-constexpr std::size_t Rows = ModBuilder::Rows;
-constexpr std::size_t SampleNames = 31;
-constexpr std::size_t RestartByteAt = 951;
+constexpr std::size_t Rows = ModFile::Rows;
+constexpr std::size_t SampleNames = ModFile::SampleCount;
+constexpr std::size_t RestartByteAt = ModFile::RestartAt;
 // What a MOD module without a restart position holds in the restart byte, as kvl2mod writes it.
-constexpr std::uint8_t NoRestart = 127;
+constexpr std::uint8_t NoRestart = ModFile::NoRestart;
 
 // ---------------------------------------------------------------------------------------------
 // The source's bytes as the tests' own MOD builder reads them, apart from the converter's code.

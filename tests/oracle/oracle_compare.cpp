@@ -20,19 +20,7 @@ namespace {
 // accounting below needs (raw periods and effects, sample header bytes, where bodies lie).
 
 namespace Source {
-constexpr std::size_t SampleHeadersAt = 20;
-constexpr std::size_t SampleHeaderSize = 30;
-constexpr std::size_t SampleCount = 31;
-constexpr std::size_t LengthInHeader = 22;  // 2 bytes, big-endian, in words
-constexpr std::size_t FinetuneInHeader = 24;
-constexpr std::size_t VolumeInHeader = 25;
-constexpr std::size_t OrdersAt = 952;
-constexpr std::size_t OrderCount = 128;
-constexpr std::size_t SignatureAt = 1080;
-constexpr std::size_t PatternsAt = 1084;
-constexpr std::size_t Rows = 64;
-constexpr std::size_t CellSize = 4;
-constexpr std::size_t BytesPerWord = 2;
+using namespace ModFile;
 // A cell's bytes b0 b1 b2 b3: the period is the low 4 bits of b0, then b1; the effect the low
 // 4 bits of b2; the parameter b3. libxmp gives the instrument, so the oracle needs no more.
 constexpr std::uint8_t LowNibble = 0x0F;
@@ -469,14 +457,11 @@ LibxmpLoad LoadSourceWithLibxmp(const RawSource& raw, const LibxmpChanges::Accep
 // the tracker that made a module and the song keeps nothing, 127 in the restart byte, which
 // libxmp's render does not reach, and "no loop" as a loop of one word.
 Bytes ExpectedSound(std::span<const std::uint8_t> source) {
-    constexpr std::size_t RestartByteAt = 951;
-    constexpr std::uint8_t RestartNone = 127;
-    constexpr std::size_t LoopLengthInHeader = 28;
     Bytes expected(source.begin(), source.end());
-    expected[RestartByteAt] = RestartNone;
+    expected[ModFile::RestartAt] = ModFile::NoRestart;
     for (std::size_t i = 0; i < Source::SampleCount; ++i) {
         const std::size_t loop =
-            Source::SampleHeadersAt + i * Source::SampleHeaderSize + LoopLengthInHeader;
+            Source::SampleHeadersAt + i * Source::SampleHeaderSize + ModFile::LoopLengthInHeader;
         if (expected[loop] == 0 && expected[loop + 1] == 0) {
             expected[loop + 1] = 1;
         }

@@ -5,17 +5,10 @@
 
 namespace {
 
-constexpr std::size_t TitleSize = 20;
-constexpr std::size_t SampleHeaderStart = 20;
-constexpr std::size_t SampleHeaderSize = 30;
-constexpr std::size_t SampleHeaderCount = 31;
-constexpr std::size_t NameSize = 22;
-constexpr std::size_t LengthInHeader = 22;
-constexpr std::size_t SongLengthAt = 950;
-constexpr std::size_t RestartAt = 951;
-constexpr std::size_t OrdersAt = 952;
-constexpr std::size_t SignatureAt = 1080;
-constexpr std::size_t OrderEntries = 128;
+using namespace ModFile;
+constexpr std::size_t SampleHeaderStart = SampleHeadersAt;
+constexpr std::size_t SampleHeaderCount = SampleCount;
+constexpr std::size_t OrderEntries = OrderCount;
 
 void PutBigWord(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t value) {
     out[at] = static_cast<std::uint8_t>(value >> 8);
