@@ -31,12 +31,12 @@ constexpr std::size_t Patterns = 3;
 constexpr std::uint16_t Periods[] = {856, 428, 214, 113, 1712, 57, 320, 1000};
 
 bool Save(const fs::path& path, ByteView bytes) {
-    const SystemError error = WriteTargetFile(path.string(), std::span(&bytes, 1));
-    if (error != 0) {
+    const TargetWrite written = WriteTargetFile(path.string(), std::span(&bytes, 1));
+    if (!written.Written()) {
         std::fprintf(stderr, "make_seeds: cannot write %s: %s\n", path.c_str(),
-                     ErrorText(error).c_str());
+                     written.Error != 0 ? ErrorText(written.Error).c_str() : "refused");
     }
-    return error == 0;
+    return written.Written();
 }
 
 Bytes Joined(std::span<const ByteView> pieces) {

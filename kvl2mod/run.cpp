@@ -11,6 +11,7 @@
 #include "kvl2mod/report.h"
 #include "util/escaped_text.h"
 #include "util/file_io.h"
+#include "util/path_name.h"
 #include "util/target_file.h"
 
 namespace {
@@ -22,10 +23,12 @@ constexpr std::string_view Program = "kvl2mod: ";
 constexpr std::string_view HelpLines[] = {
     "Writes the song of a KVL module as a 31-sample MOD module.",
     "  SOURCE         KVL module to read; \".KVL\" is added to a name without a \".\"",
-    "  TARGET         MOD module to write; default: SOURCE with the extension \".MOD\"",
+    "  TARGET         MOD module to write, or the folder to write it into; default: SOURCE",
+    "                 with the extension \".MOD\", which never replaces a file",
     "  -h, --help     show this help and exit",
     "  -V, --version  show the version line and exit",
     "  -v, --verbose  after converting, sum up the song and what the MOD module cannot hold",
+    "  --sync         make the target durable on its disk before the run ends",
     "  --             end of options: every later argument is a name, even \"-x.kvl\"",
     "Nothing is printed on success without -v; a complaint is one line on standard error.",
     "Exit codes:",
@@ -46,6 +49,16 @@ Kvl2ModExit Fail(Messages& messages, const std::string& complaint, Kvl2ModExit c
 
 Kvl2ModExit Usage(Messages& messages, const std::string& problem) {
     return Fail(messages, problem + " (" + std::string(Kvl2ModUsage) + ")", Kvl2ModExit::Usage);
+}
+
+std::string CannotWrite(const std::string& name, const TargetWrite& written) {
+    // A name kvl2mod made up itself ("song.MOD" for song.KVL) may be the very module the KVL
+    // module was made from, the same file where case does not count: only a name the user typed
+    // replaces a file.
+    if (written.Refusal == TargetRefusal::Exists) {
+        return name + " exists; name it as TARGET to replace it";
+    }
+    return "cannot write " + name + ": " + WhyNotWritten(written);
 }
 
 std::string CannotOpen(const std::string& name, const SourceFile& source) {
@@ -78,7 +91,8 @@ std::size_t SamplesWithBodies(const SongModel& model) {
                                                   [](const SampleSlot& s) { return s.Length; }));
 }
 
-Kvl2ModExit Convert(const FileNames& names, bool verbose, Messages& messages) {
+Kvl2ModExit Convert(const FileNames& names, const CommandLine& line, Messages& messages) {
+    const bool verbose = line.Verbose;
     const std::string source_name = DisplayName(names.Source);
     const std::string target_name = DisplayName(names.Target);
     OwnedSong song;
@@ -98,10 +112,10 @@ Kvl2ModExit Convert(const FileNames& names, bool verbose, Messages& messages) {
         return Refuse(messages, conversion, source_name);
     }
 
-    const SystemError error = WriteTargetFile(names.Target, image.View());
-    if (error != 0) {
-        return Fail(messages, "cannot write " + target_name + ": " + ErrorText(error),
-                    Kvl2ModExit::CannotWrite);
+    const TargetWrite written = WriteTargetFile(
+        names.Target, image.View(), {.Replace = !names.TargetMadeUp, .Sync = line.Sync});
+    if (!written.Written()) {
+        return Fail(messages, CannotWrite(target_name, written), Kvl2ModExit::CannotWrite);
     }
     if (!verbose) {
         return Kvl2ModExit::Converted;
@@ -144,7 +158,25 @@ Kvl2ModExit Run(const CommandLine& line, Messages& messages) {
                                    DisplayName(line.Names[2]) + "\" is a third name");
     }
     const std::string_view target = line.Names.size() == 2 ? line.Names[1] : std::string_view();
-    return Convert(NamesForRun(line.Names[0], target, KvlToMod), line.Verbose, messages);
+    const SourceList sources = SourcesFor(line.Names[0], KvlToMod);
+    if (!sources.Wildcard) {
+        return Convert(NamesForRun(line.Names[0], target, KvlToMod), line, messages);
+    }
+    // Each file that a wildcard matches, as if it had been named alone, into one folder: any
+    // other target would take every conversion in turn.
+    if (sources.Names.empty()) {
+        return Fail(messages, "no file matches " + DisplayName(line.Names[0]),
+                    Kvl2ModExit::CannotOpen);
+    }
+    if (!target.empty() && !NamesAFolderByItsForm(target) && !IsFolder(std::string(target))) {
+        return Usage(messages, "a SOURCE with a wildcard is written into a folder, and \"" +
+                                   DisplayName(target) + "\" is none");
+    }
+    Kvl2ModExit worst = Kvl2ModExit::Converted;
+    for (const std::string& source : sources.Names) {
+        worst = std::max(worst, Convert(NamesForRun(source, target, KvlToMod), line, messages));
+    }
+    return worst;
 }
 
 }  // namespace

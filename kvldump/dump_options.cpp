@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "cli/options.h"
 #include "util/escaped_text.h"
 
 namespace {
@@ -38,7 +39,8 @@ DumpOptions ParseDumpOptions(std::span<const std::string_view> arguments) {
     bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        const bool is_option = !options_ended && argument.size() > 1 && argument[0] == '-';
+        const bool is_option = !options_ended && ((argument.size() > 1 && argument[0] == '-') ||
+                                                  AsksForHelp(argument));
         if (!is_option) {
             if (file_given) {
                 return Wrong("kvldump: one FILE only, and \"" + DisplayName(argument) +
@@ -48,7 +50,7 @@ DumpOptions ParseDumpOptions(std::span<const std::string_view> arguments) {
             file_given = true;
         } else if (argument == "--") {
             options_ended = true;
-        } else if (argument == "-h" || argument == "--help") {
+        } else if (AsksForHelp(argument)) {
             options.Action = DumpAction::Help;
             return options;
         } else if (argument == PatternOption || argument == "--no-patterns") {

@@ -1,5 +1,6 @@
 #include "veldran/run.h"
 
+#include <algorithm>
 #include <string>
 
 #include "cli/file_names.h"
@@ -12,6 +13,7 @@
 #include "song/song_model.h"
 #include "util/escaped_text.h"
 #include "util/file_io.h"
+#include "util/path_name.h"
 #include "util/target_file.h"
 #include "veldran/report.h"
 
@@ -28,10 +30,12 @@ constexpr std::string_view TruncatedWarning =
 // After the usage line: one line per argument and option, then the exit codes.
 constexpr std::string_view HelpLines[] = {
     "  modname        MOD module to read; \".MOD\" is added to a name without a \".\"",
-    "  kvlname        KVL module to write; default: modname with the extension \".KVL\"",
+    "  kvlname        KVL module to write, or the folder to write it into; default:",
+    "                 modname with the extension \".KVL\"",
     "  -h, --help     show this help and exit",
     "  -V, --version  show the version line and exit",
     "  -v, --verbose  after converting, sum up the song and what it lost in conversion",
+    "  --sync         make the target durable on its disk before the run ends",
     "  --             end of options: every later argument is a name, even \"-x.mod\"",
     "Exit codes:",
     "  0  converted, or the help or the version shown",
@@ -67,7 +71,8 @@ std::size_t SamplesWithBodies(const SongModel& model) {
     return count;
 }
 
-ExitCode Convert(const FileNames& names, bool verbose, Messages& messages) {
+ExitCode Convert(const FileNames& names, const CommandLine& line, Messages& messages) {
+    const bool verbose = line.Verbose;
     OwnedSong song;
     SongModel& model = song.Model;
     if (!PrepareSong(model)) {
@@ -75,6 +80,11 @@ ExitCode Convert(const FileNames& names, bool verbose, Messages& messages) {
     }
 
     SourceFile source = OpenSource(names.Source);
+    // A file that is there but cannot be opened (no permission, no descriptor left, another
+    // program holding it) is not "not found": the user needs the real reason.
+    if (source.Status == SourceStatus::CannotOpen && !IsMissing(source.Error)) {
+        return Fail(messages, CannotReadMessage(names.Source, source.Error), ExitCode::CannotRead);
+    }
     if (source.Status != SourceStatus::Opened) {
         return Fail(messages, FileNotFound, ExitCode::FileNotFound);
     }
@@ -110,9 +120,10 @@ ExitCode Convert(const FileNames& names, bool verbose, Messages& messages) {
 
     KvlImage image;
     BuildKvlImage(model, image);
-    const SystemError error = WriteTargetFile(names.Target, image.View());
-    if (error != 0) {
-        return Fail(messages, "Cannot write " + DisplayName(names.Target) + ": " + ErrorText(error),
+    const TargetWrite written = WriteTargetFile(names.Target, image.View(), {.Sync = line.Sync});
+    if (!written.Written()) {
+        return Fail(messages,
+                    "Cannot write " + DisplayName(names.Target) + ": " + WhyNotWritten(written),
                     ExitCode::CannotWrite);
     }
     if (verbose) {
@@ -148,7 +159,25 @@ ExitCode Run(const CommandLine& line, Messages& messages) {
         return Fail(messages, UsageLine, ExitCode::Usage);
     }
     const std::string_view target = line.Names.size() == 2 ? line.Names[1] : std::string_view();
-    return Convert(NamesForRun(line.Names[0], target, ModToKvl), line.Verbose, messages);
+    const SourceList sources = SourcesFor(line.Names[0], ModToKvl);
+    if (!sources.Wildcard) {
+        return Convert(NamesForRun(line.Names[0], target, ModToKvl), line, messages);
+    }
+    // Each file that a wildcard matches, as if it had been named alone, into one folder: any
+    // other target would take every conversion in turn. Each message follows its file's name.
+    if (sources.Names.empty()) {
+        return Fail(messages, FileNotFound, ExitCode::FileNotFound);
+    }
+    if (!target.empty() && !NamesAFolderByItsForm(target) && !IsFolder(std::string(target))) {
+        return Fail(messages, UsageLine, ExitCode::Usage);
+    }
+    ExitCode worst = ExitCode::Converted;
+    for (const std::string& source : sources.Names) {
+        messages.About = DisplayName(source) + ": ";
+        worst = std::max(worst, Convert(NamesForRun(source, target, ModToKvl), line, messages));
+    }
+    messages.About.clear();
+    return worst;
 }
 
 }  // namespace
