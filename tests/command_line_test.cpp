@@ -255,7 +255,7 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsNotASuccess) {
         RunIn(elsewhere.Path, {"SONG"});
         return ReadFile(elsewhere / "SONG.KVL").value_or(Bytes{});
     }();
-    for (const OutputTo output : {OutputTo::Closed, OutputTo::BrokenPipe}) {
+    for (const OutputTo output : OutputsThatLoseWords()) {
         const ProgramOutput version =
             RunProgram({.Directory = dir.Path, .Arguments = {"-V"}, .Output = output});
         EXPECT_EQ(version.Code, static_cast<int>(ExitCode::OutputLost));

@@ -299,7 +299,7 @@ TEST(Kvl2Mod, OutputThatCannotBeWrittenIsExitSeven) {
 
     // The program as a shell starts it: standard output closed (">&-"), or a pipe whose reader
     // has gone ("| true"). The target is written all the same.
-    for (const OutputTo output : {OutputTo::Closed, OutputTo::BrokenPipe}) {
+    for (const OutputTo output : OutputsThatLoseWords()) {
         for (const Lines& arguments : {Lines{"-V"}, Lines{"-h"}, Lines{"-v", "SONG", "PIPED"}}) {
             const ProgramOutput shown = RunProgram({.Program = Kvl2ModProgram,
                                                     .Directory = dir.Path,

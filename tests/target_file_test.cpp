@@ -191,8 +191,9 @@ TEST_P(TargetFile, AMadeUpTargetReplacesAFileOnlyWhereTheProgramSaysSo) {
     const Bytes converted = ConvertedSource(converter);
     WriteFile(dir / Source("SONG"), converter.Source());
     for (const Lines& arguments : {Lines{"SONG"}, Lines{"SONG", "out"}}) {
-        const std::string written =
-            arguments.size() == 1 ? Target("SONG") : "out/" + Target("SONG");
+        const std::string written = arguments.size() == 1
+                                        ? Target("SONG")
+                                        : "out" + std::string(1, HostSeparator) + Target("SONG");
         WriteFile(dir / written, OldTarget);
         const ConverterRun run = RunConverterIn(converter, dir.Path, arguments);
         if (converter.MadeUpTargetReplaces) {

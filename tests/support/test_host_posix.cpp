@@ -209,6 +209,10 @@ std::string DirectoryTargetText() {
     return "Is a directory";
 }
 
+std::vector<OutputTo> OutputsThatLoseWords() {
+    return {OutputTo::Closed, OutputTo::BrokenPipe};
+}
+
 OpenFile OutputThatFails() {
     OpenFile full(::open("/dev/full", O_WRONLY | O_CLOEXEC));
     if (!full.IsOpen()) {

@@ -256,6 +256,10 @@ std::string DirectoryTargetText() {
     return ErrorText(ERROR_ACCESS_DENIED);
 }
 
+std::vector<OutputTo> OutputsThatLoseWords() {
+    return {OutputTo::BrokenPipe};
+}
+
 OpenFile OutputThatFails() {
     OpenFile input(reinterpret_cast<NativeFile>(CreateFileW(L"NUL", GENERIC_READ,
                                                             FILE_SHARE_READ | FILE_SHARE_WRITE,
