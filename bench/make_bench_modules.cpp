@@ -60,8 +60,8 @@ struct Noise {
     }
 };
 
-SourceCell SomeCell(Noise& noise, std::size_t samples) {
-    SourceCell cell;
+ModCellFields SomeCell(Noise& noise, std::size_t samples) {
+    ModCellFields cell;
     const std::uint32_t roll = noise.Next();
     if (roll % 4 != 0) {  // three rows in four play a note
         cell.Period = Periods[roll / 4 % std::size(Periods)];
@@ -102,7 +102,7 @@ void Compose(const BenchModule& shape, Module& module) {
         for (std::size_t row = 0; row < RowsPerPattern; ++row) {
             for (std::size_t channel = 0; channel < shape.Channels; ++channel) {
                 PutBigLong(module.Cells.data() + CellOffset(shape.Channels, pattern, row, channel),
-                           JoinSourceCell(SomeCell(noise, shape.Samples)));
+                           JoinModCell(SomeCell(noise, shape.Samples)));
             }
         }
     }
@@ -120,7 +120,7 @@ void Compose(const BenchModule& shape, Module& module) {
     for (std::size_t pattern = 0; pattern < shape.Patterns; ++pattern) {
         fields.Orders[pattern] = static_cast<std::uint8_t>(pattern);
     }
-    GatherModImage(fields, module.Cells, bodies, module.Image);
+    GatherModImage(fields, module.Cells, bodies, BodySign::Signed, module.Image);
 }
 
 }  // namespace

@@ -2,35 +2,30 @@
 
 #include <string>
 
-namespace {
-
-void PrintAbout(Messages& messages, const Console& console, std::string_view line) {
-    const SystemError error = messages.About.empty()
-                                  ? PrintLine(console, line)
-                                  : PrintLine(console, messages.About + std::string(line));
-    messages.Lost = error != 0 || messages.Lost;
-}
-
-}  // namespace
-
 void Say(Messages& messages, std::string_view line) {
-    PrintAbout(messages, messages.Out, line);
+    messages.Lost =
+        PrintLine(messages.Out, messages.About + std::string(line)) != 0 || messages.Lost;
 }
 
 void Complain(Messages& messages, std::string_view line) {
-    PrintAbout(messages, messages.Errors, line);
+    const std::string complaint =
+        std::string(messages.ComplaintPrefix) + messages.About + std::string(line);
+    messages.Lost = PrintLine(messages.Errors, complaint) != 0 || messages.Lost;
 }
 
 void SayText(Messages& messages, std::string_view text) {
     messages.Lost = PrintText(messages.Out, text) != 0 || messages.Lost;
 }
 
-bool SayWhole(Messages& messages, std::string_view text, std::string_view what) {
+void SayWhole(Messages& messages, std::string_view text, std::string_view what) {
     const SystemError error = PrintText(messages.Out, text);
-    if (error != 0 && !IsBrokenPipe(error)) {
+    if (error == 0) {
+        return;
+    }
+    messages.Lost = true;
+    if (!IsBrokenPipe(error)) {
         Complain(messages, std::string(what) + ": " + ErrorText(error));
     }
-    return error == 0;
 }
 
 std::string WhyNotWritten(const TargetWrite& write) {
@@ -47,9 +42,6 @@ std::string WhyNotWritten(const TargetWrite& write) {
     return ErrorText(write.Error);
 }
 
-int FinalCode(const Messages& messages, int code, int lost_code) {
-    if (code != 0) {
-        return code;
-    }
-    return messages.Lost ? lost_code : 0;
+std::string WithUsage(std::string_view problem, std::string_view usage) {
+    return std::string(problem) + " (" + std::string(usage) + ")";
 }

@@ -4,12 +4,6 @@
 
 namespace {
 
-constexpr std::string_view EndOfOptions = "--";
-
-bool LooksLikeOption(std::string_view argument) {
-    return argument.size() > 1 && argument.front() == '-';
-}
-
 Request RequestOf(std::string_view option) {
     if (AsksForHelp(option)) {
         return Request::Help;
@@ -21,6 +15,10 @@ Request RequestOf(std::string_view option) {
 }
 
 }  // namespace
+
+bool LooksLikeOption(std::string_view argument) {
+    return argument.size() > 1 && argument.front() == '-';
+}
 
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
     CommandLine line;

@@ -24,6 +24,13 @@ struct CommandLine {
     std::vector<std::string_view> Names;
 };
 
+// Whether an argument before "--" is an option: it begins with "-" and is more than "-", which is
+// a name, as it is to most tools.
+bool LooksLikeOption(std::string_view argument);
+
+// The argument that ends the options.
+inline constexpr std::string_view EndOfOptions = "--";
+
 // Options are recognised anywhere before "--"; every argument after it is a name. A lone "-"
 // is a name, as it is to most tools. Options are not bundled: "-vh" is an unknown option.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);

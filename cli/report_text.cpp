@@ -6,15 +6,14 @@ constexpr std::string_view LossIndent = "  ";
 
 }  // namespace
 
-std::string Plural(std::size_t count, std::string_view one, std::string_view many) {
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
-}
-
-void AddLossLine(std::vector<std::string>& lines, std::size_t count, std::string_view one,
-                 std::string_view many, std::string_view detail) {
-    if (count != 0) {
-        lines.push_back(std::string(LossIndent) + Plural(count, one, many) + std::string(detail));
+std::string ReportText(std::string_view source, std::string_view target,
+                       const ConversionReport& report) {
+    std::vector<std::string> lines{std::string(source) + " -> " + std::string(target) + ": " +
+                                   report.Summary};
+    for (const LossItem& item : report.Losses) {
+        lines.push_back(std::string(LossIndent) + item.Text);
     }
+    return JoinLines(lines);
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {

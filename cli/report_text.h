@@ -1,18 +1,18 @@
-// The pieces the programs' verbose reports are made of: counted nouns, one indented line per kind
-// of loss, and the whole report as one text for one write.
+// A verbose run's report as the programs print it: the summary line with the names, then one
+// indented line for each kind of loss, as one text for one write.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// "1 sample", "2 samples".
-std::string Plural(std::size_t count, std::string_view one, std::string_view many);
+#include "convert/conversion.h"
 
-// Adds "  N <one or many><detail>" to `lines`, unless `count` is 0.
-void AddLossLine(std::vector<std::string>& lines, std::size_t count, std::string_view one,
-                 std::string_view many, std::string_view detail = {});
+// "song.mod -> song.KVL: 4 channels, 3 of 3 patterns stored, 3 samples, 9757 bytes", then
+// "  3 panning effects (8xx) dropped" and the like. The names are as shown: already made safe to
+// print.
+std::string ReportText(std::string_view source, std::string_view target,
+                       const ConversionReport& report);
 
 // The lines, each ended by '\n', so that a report goes out with one write and runs side by side
 // on one console keep their lines together.

@@ -34,9 +34,9 @@ const std::map<std::string, std::uint16_t> Periods = {
 constexpr std::uint8_t Lead = 1;
 constexpr std::uint8_t Bass = 2;
 constexpr std::uint8_t Drum = 3;
-constexpr auto SetVolume = static_cast<std::uint8_t>(SourceEffect::SetVolume);
-constexpr auto Vibrato = static_cast<std::uint8_t>(SourceEffect::Vibrato);
-constexpr auto SetSpeed = static_cast<std::uint8_t>(SourceEffect::SetSpeed);
+constexpr auto SetVolume = static_cast<std::uint8_t>(ModEffect::SetVolume);
+constexpr auto Vibrato = static_cast<std::uint8_t>(ModEffect::Vibrato);
+constexpr auto SetSpeed = static_cast<std::uint8_t>(ModEffect::SetSpeed);
 
 struct Note {
     std::string Name;
@@ -49,9 +49,8 @@ struct Song {
     std::vector<std::uint8_t> Cells = std::vector<std::uint8_t>(Patterns * PatternBytes(Channels));
     std::vector<std::vector<std::uint8_t>> Bodies;
 
-    void Put(std::size_t pattern, std::size_t row, std::size_t channel, const SourceCell& cell) {
-        PutBigLong(Cells.data() + CellOffset(Channels, pattern, row, channel),
-                   JoinSourceCell(cell));
+    void Put(std::size_t pattern, std::size_t row, std::size_t channel, const ModCellFields& cell) {
+        PutBigLong(Cells.data() + CellOffset(Channels, pattern, row, channel), JoinModCell(cell));
     }
 };
 
@@ -117,7 +116,7 @@ void PutLine(Song& song, std::size_t pattern, std::size_t channel, std::uint8_t 
              const std::vector<Note>& notes, std::uint8_t volume) {
     std::size_t row = 0;
     for (const Note& note : notes) {
-        SourceCell cell{.Period = Periods.at(note.Name), .Instrument = instrument};
+        ModCellFields cell{.Period = Periods.at(note.Name), .Instrument = instrument};
         if (note.Rows >= 8) {
             cell.Effect = Vibrato;  // a long note gets a gentle vibrato
             cell.Parameter = 0x34;
@@ -189,8 +188,8 @@ int main(int argc, char** argv) {
     std::array<ByteView, ModLayout::SampleCount> bodies{};
     std::copy(song.Bodies.begin(), song.Bodies.end(), bodies.begin());
     ModImage image;
-    GatherModImage(song.Fields, song.Cells, bodies, image);
-    const TargetWrite written = WriteTargetFile(argv[1], image.View());
+    GatherModImage(song.Fields, song.Cells, bodies, BodySign::Signed, image);
+    const TargetWrite written = WriteTargetFile(argv[1], image.File.View());
     if (!written.Written()) {
         std::fprintf(stderr, "make_demo: cannot write %s: %s\n", argv[1],
                      written.Error != 0 ? ErrorText(written.Error).c_str() : "refused");

@@ -1,9 +1,8 @@
 // The fuzz target: the whole conversion of arbitrary bytes, as a verbose run does it (detection,
-// loading with the loss tally, the complete target image, the report), with the source in a
-// memory file. Every result is checked against what the source's bytes declare, read
-// independently of the converter; and every target must come back from kvl2mod's conversion and
-// veldran's byte for byte, the first law of the way back. A finding is a crash, a sanitizer
-// report or a failed check.
+// loading with the loss tally, the complete target image, the report), on the bytes in memory.
+// Every result is checked against what the source's bytes declare, read independently of the
+// converter; and every target must come back from kvl2mod's conversion and veldran's byte for byte,
+// the first law of the way back. A finding is a crash, a sanitizer report or a failed check.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,26 +11,25 @@
 #include <span>
 #include <vector>
 
+#include "convert/mod_to_kvl.h"
 #include "fuzz/fuzz_support.h"
 #include "kvl/kvl_reader.h"
-#include "kvl/kvl_writer.h"
-#include "mod/cell_translation.h"
-#include "mod/mod_reader.h"
-#include "mod/source_layout.h"
+#include "tests/support/cell_rules.h"
 #include "tests/support/mod_builder.h"
 #include "util/byte_order.h"
-#include "veldran/report.h"
+#include "util/sign_flip.h"
 
 namespace {
 
 constexpr std::size_t SourceSlots = 31;
 
-// The cell the target must hold: the translation of a cell the source supplied whole, an
-// empty cell for one it cut off or never had.
+// The cell the target must hold, by the tests' own rules: that of a cell the source supplied
+// whole, an empty cell for one it cut off or never had.
 PackedCell ExpectedCell(Span source, std::size_t k) {
     const std::size_t at = ModBuilder::HeaderBytes + k * CellBytes;
-    return at + CellBytes <= source.size() ? TranslateCell(SwapLong(source.data() + at))
-                                           : EmptyCell;
+    return at + CellBytes <= source.size()
+               ? PackKvlCell(ExpectedKvlCell(DecodeModCell(source.data() + at)))
+               : EmptyCell;
 }
 
 // The body's bytes are those of `source` with the sign flipped, as far as it goes, then silence.
@@ -40,7 +38,7 @@ bool BodyIsSourceThenSilence(Span body, Span source) {
     const std::size_t present = std::min(body.size(), source.size());
     std::uint8_t differ = 0;
     for (std::size_t i = 0; i < present; ++i) {
-        differ |= static_cast<std::uint8_t>(body[i] ^ source[i] ^ ModLayout::SignBit);
+        differ |= static_cast<std::uint8_t>(body[i] ^ source[i] ^ SignBit);
     }
     for (std::size_t i = present; i < body.size(); ++i) {
         differ |= static_cast<std::uint8_t>(body[i] ^ UnsignedSilence);
@@ -53,7 +51,7 @@ void CheckTarget(Span source, const ModFacts& facts, const SongModel& model,
     const KvlReadResult read = ReadKvl(target);
     Require(read.Ok(), "the target does not read back as a sound KVL module");
     const KvlModule& module = read.Module;
-    Require(written.PatternsStored == module.PatternCount && written.Bytes == target.size(),
+    Require(written.PatternsStored == module.PatternCount && written.File.Bytes == target.size(),
             "the writer's outcome is not what it wrote");
     const std::size_t channels = facts.Channels;
     const std::size_t pattern_bytes = PatternBytes(channels);
@@ -96,64 +94,46 @@ void CheckTarget(Span source, const ModFacts& facts, const SongModel& model,
 
 // The first law: kvl2mod's MOD module of the target, converted again, is the target.
 void CheckRoundTrip(Span target) {
-    static const MemoryFile kvl_file("veldran-fuzz-kvl"), mod_file("veldran-fuzz-back");
-    const Kvl2ModRun back = ConvertWithKvl2Mod(kvl_file, target);
-    Require(back.Conversion.Outcome == ConversionOutcome::Converted,
-            "kvl2mod does not convert a KVL module that veldran wrote");
-    const VeldranRun again = ConvertWithVeldran(mod_file, back.Mod);
-    Require(again.Loaded.Status == LoadStatus::Loaded && !again.Loaded.Truncated,
+    const ConversionRun back = ConvertWithKvl2Mod(target);
+    Require(back.Report.Converted(), "kvl2mod does not convert a KVL module that veldran wrote");
+    const ConversionRun again = ConvertWithVeldran(back.Target);
+    Require(again.Report.Converted() && again.Report.Warning.empty(),
             "veldran does not read kvl2mod's MOD module back whole");
-    Require(again.Kvl.size() == target.size() &&
-                std::equal(again.Kvl.begin(), again.Kvl.end(), target.begin()),
+    Require(again.Target.size() == target.size() &&
+                std::equal(again.Target.begin(), again.Target.end(), target.begin()),
             "KVL to MOD to KVL is not the identity");
 }
 
 void Convert(Span source) {
-    static const MemoryFile source_file("veldran-fuzz-source");
     const ModFacts facts = ReadModFacts(source);
-    SourceFile opened = source_file.Hold(source);
-
     OwnedSong song;
-    Require(PrepareSong(song.Model), "no pattern store");
-    const LayoutDetection detected = DetectLayout(opened.File);
-    Require(detected.Error == 0, "reading the memory file failed");
-    const SourceLayout layout = detected.Layout;
-    Require(ChannelsOf(layout) == facts.Channels, "the layout is not what the signature names");
-    if (layout == SourceLayout::Unrecognised) {
-        return;
-    }
-    LossTally losses;
-    const LoadResult loaded =
-        LoadSourceCountingLosses(song.Model, opened.File, ChannelsOf(layout), losses);
-    Require(!opened.File.IsOpen(), "the reader left the source open");
-    Require(loaded.PatternsUsed == facts.PatternsNamed, "the patterns used are not the orders'");
-    const bool fits = facts.PatternsNamed <= PatternCapacity(facts.Channels);
-    Require(loaded.Status != LoadStatus::OutOfMemory, "a body could not be obtained");
-    Require(loaded.Status != LoadStatus::ReadFailed, "reading the memory file failed");
-    Require((loaded.Status == LoadStatus::Loaded) == fits,
-            "the source is refused although it fits, or loaded although it does not");
-    if (!fits) {
-        return;
-    }
-    Require(loaded.Truncated == (source.size() < facts.DeclaredSize()),
-            "truncated is not the same as shorter than declared");
-
+    Require(song.Ready(), "no pattern store");
     KvlImage written;
-    BuildKvlImage(song.Model, written);
-    const Bytes target = Joined(written.View());
+    const ConversionReport report = ConvertModToKvl(song.Model, source, true, written);
+    if (facts.Channels == 0) {
+        Require(
+            report.Status == ConversionStatus::NotAModule && report.Message == UnknownModuleType,
+            "a file of no known layout is not refused as such");
+        return;
+    }
+    const bool fits = facts.PatternsNamed <= PatternCapacity(facts.Channels);
+    Require(report.Status != ConversionStatus::OutOfMemory, "a block could not be obtained");
+    Require(report.Converted() == fits,
+            "the source is refused although it fits, or converted although it does not");
+    if (!fits) {
+        Require(report.Message.starts_with(
+                    "Too many patterns: " + std::to_string(facts.PatternsNamed) + " used"),
+                "too many patterns are not refused as such");
+        return;
+    }
+    Require(report.Warning.empty() == (source.size() >= facts.DeclaredSize()),
+            "truncated is not the same as shorter than declared");
+    const Bytes target = GatheredBytes(written.File);
+    Require(report.TargetBytes == target.size(), "the report's size is not the target's");
     CheckTarget(source, facts, song.Model, written, target);
-
-    const std::size_t samples = static_cast<std::size_t>(
-        std::count_if(song.Model.Slots.begin(), song.Model.Slots.end(),
-                      [](const SampleSlot& slot) { return slot.Length != 0; }));
-    const ConversionSummary summary = {.Source = "FUZZ.MOD",
-                                       .Target = "FUZZ.KVL",
-                                       .Channels = ChannelsOf(layout),
-                                       .PatternsRead = loaded.PatternsUsed,
-                                       .PatternsStored = written.PatternsStored,
-                                       .Samples = samples,
-                                       .Bytes = written.Bytes};
-    Require(!ReportLines(summary, losses).empty(), "the report has no summary line");
+    for (const LossItem& item : report.Losses) {
+        Require(item.Count != 0 && !item.Text.empty(), "a loss item without a loss");
+    }
     CheckRoundTrip(target);
 }
 

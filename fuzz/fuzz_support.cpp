@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "kvl/kvl_writer.h"
-#include "mod/source_layout.h"
+#include "convert/kvl_to_mod.h"
+#include "convert/mod_to_kvl.h"
 
 void Require(bool condition, const char* what) {
     if (!condition) {
@@ -33,47 +33,39 @@ SourceFile MemoryFile::Hold(Span bytes) const {
     return source;
 }
 
-Bytes Joined(std::span<const ByteView> pieces) {
-    Bytes bytes;
-    for (const ByteView piece : pieces) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-    }
-    return bytes;
-}
-
-VeldranRun ConvertWithVeldran(const MemoryFile& file, Span mod) {
-    VeldranRun run;
-    SourceFile source = file.Hold(mod);
+ConversionRun ConvertWithVeldran(Span mod) {
+    ConversionRun run;
     OwnedSong song;
-    Require(PrepareSong(song.Model), "no pattern store");
-    const LayoutDetection detected = DetectLayout(source.File);
-    Require(detected.Error == 0, "reading the memory file failed");
-    run.Channels = ChannelsOf(detected.Layout);
-    if (run.Channels == 0) {
-        return run;
-    }
-    run.Loaded = LoadSourceCountingLosses(song.Model, source.File, run.Channels, run.Losses);
-    Require(!source.File.IsOpen(), "the reader left the source open");
-    if (run.Loaded.Status == LoadStatus::Loaded) {
-        KvlImage image;
-        BuildKvlImage(song.Model, image);
-        run.Kvl = Joined(image.View());
-        Require(run.Kvl.size() == image.Bytes, "the KVL image's size is not its pieces'");
+    Require(song.Ready(), "no pattern store");
+    KvlImage image;
+    run.Report = ConvertModToKvl(song.Model, mod, true, image);
+    if (run.Report.Converted()) {
+        run.Target = GatheredBytes(image.File);
+        run.Patterns = image.PatternsStored;
+        Require(run.Target.size() == run.Report.TargetBytes, "the report's size is not the KVL's");
     }
     return run;
 }
 
-Kvl2ModRun ConvertWithKvl2Mod(const MemoryFile& file, Span kvl) {
-    Kvl2ModRun run;
-    const SourceFile source = file.Hold(kvl);
+ConversionRun ConvertWithKvl2Mod(Span kvl) {
+    ConversionRun run;
     OwnedSong song;
-    Require(PrepareSong(song.Model), "no pattern store");
+    Require(song.Ready(), "no pattern store");
     ModImage image;
-    run.Conversion = ConvertKvl(song.Model, source, true, image);
-    if (run.Conversion.Outcome == ConversionOutcome::Converted) {
-        run.Mod = Joined(image.View());
-        run.PatternsWritten = image.PatternsWritten;
-        Require(run.Mod.size() == image.Bytes, "the MOD image's size is not its pieces'");
+    run.Report = ConvertKvlToMod(song.Model, kvl, kvl.size(), true, image);
+    if (run.Report.Converted()) {
+        run.Target = GatheredBytes(image.File);
+        run.Patterns = image.PatternsWritten;
+        Require(run.Target.size() == run.Report.TargetBytes, "the report's size is not the MOD's");
     }
     return run;
+}
+
+std::uint32_t LossCount(const ConversionReport& report, LossKind kind) {
+    for (const LossItem& item : report.Losses) {
+        if (item.Kind == kind) {
+            return item.Count;
+        }
+    }
+    return 0;
 }

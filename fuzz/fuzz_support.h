@@ -1,15 +1,13 @@
-// What the fuzz targets share: the check that ends a run with a finding, memory files that stand
-// in for the disk, and the two conversions run on bytes in memory the way the programs run them
-// on files: veldran's (MOD to KVL) and kvl2mod's (KVL to MOD).
+// What the fuzz targets share: the check that ends a run with a finding, a memory file that stands
+// in for the disk of kvldump's run, and the two conversions run as the programs run them on the
+// bytes of a file: veldran's (MOD to KVL) and kvl2mod's (KVL to MOD), with their losses counted.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "kvl2mod/conversion.h"
-#include "mod/mod_losses.h"
-#include "mod/mod_reader.h"
+#include "convert/conversion.h"
 #include "util/file_io.h"
 
 using Span = std::span<const std::uint8_t>;
@@ -27,25 +25,15 @@ struct MemoryFile {
     SourceFile Hold(Span bytes) const;
 };
 
-Bytes Joined(std::span<const ByteView> pieces);
-
-// veldran's conversion of MOD bytes: the load with its loss tally, and the KVL file it writes
-// when the load succeeds.
-struct VeldranRun {
-    std::uint16_t Channels = 0;  // 0 when the layout is unknown
-    LoadResult Loaded;
-    LossTally Losses;
-    Bytes Kvl;
+// A conversion of bytes in memory, and the target's bytes when it converted.
+struct ConversionRun {
+    ConversionReport Report;
+    std::size_t Patterns = 0;  // stored in the KVL module, or written into the MOD module
+    Bytes Target;
 };
 
-VeldranRun ConvertWithVeldran(const MemoryFile& file, Span mod);
+ConversionRun ConvertWithVeldran(Span mod);
+ConversionRun ConvertWithKvl2Mod(Span kvl);
 
-// kvl2mod's conversion of KVL bytes, counting its losses, and the MOD file it writes when it
-// converts.
-struct Kvl2ModRun {
-    KvlConversion Conversion;
-    std::size_t PatternsWritten = 0;
-    Bytes Mod;
-};
-
-Kvl2ModRun ConvertWithKvl2Mod(const MemoryFile& file, Span kvl);
+// How many of `kind` the report names; 0 when it has no such item.
+std::uint32_t LossCount(const ConversionReport& report, LossKind kind);

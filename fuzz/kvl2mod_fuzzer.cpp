@@ -10,7 +10,6 @@
 
 #include "fuzz/fuzz_support.h"
 #include "kvl/kvl_reader.h"
-#include "kvl2mod/report.h"
 #include "mod/mod_layout.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/mod_builder.h"
@@ -32,14 +31,12 @@ bool ModCanHold(const KvlFacts& facts) {
     return true;
 }
 
-bool NothingLost(const KvlConversion& conversion) {
-    const ModFitLosses& l = conversion.Losses;
-    return conversion.UnfixedHeaderBytes == 0 &&
-           l.TitlesCut + l.NamesCut + l.SlotsAbove31 + l.SlotFields + l.OddLengths + l.LoopsMoved +
-                   l.NoEndMarker + l.EntriesFrom128 + l.EntriesOutOfRange + l.PatternsUnnamed +
-                   l.NotesWithoutPeriod + l.VolumesAbove64 + l.VolumesBesideEffects +
-                   l.UnusedCodes + l.EffectsHeldAsNone ==
-               0;
+// Every loss kvl2mod names has a count of its own: an item with none is a line without a loss.
+bool NothingLost(const ConversionReport& report) {
+    for (const LossItem& item : report.Losses) {
+        Require(item.Count != 0 && !item.Text.empty(), "a loss item without a loss");
+    }
+    return report.Losses.empty();
 }
 
 // The text without the padding at its end, spaces in KVL and NUL bytes in MOD.
@@ -82,27 +79,22 @@ bool SameSong(const KvlModule& a, const KvlModule& b) {
     return true;
 }
 
-void CheckMod(Span kvl, const KvlFacts& facts, const Kvl2ModRun& run) {
-    const ModFacts mod = ReadModFacts(run.Mod);
-    Require(mod.Channels == facts.Channels && mod.DeclaredSize() == run.Mod.size(),
+void CheckMod(Span kvl, const KvlFacts& facts, const ConversionRun& run) {
+    const ModFacts mod = ReadModFacts(run.Target);
+    Require(mod.Channels == facts.Channels && mod.DeclaredSize() == run.Target.size(),
             "the MOD module is not the size its header makes, or has other channels");
-    Require(mod.PatternsNamed == run.PatternsWritten, "the patterns written are not the orders'");
-    Require(ParseModule(run.Mod).has_value(), "the tests' reader does not take the MOD module");
+    Require(mod.PatternsNamed == run.Patterns, "the patterns written are not the orders'");
+    Require(ParseModule(run.Target).has_value(), "the tests' reader does not take the MOD module");
 
-    static const MemoryFile mod_file("kvl2mod-fuzz-mod");
-    const VeldranRun back = ConvertWithVeldran(mod_file, run.Mod);
-    Require(back.Channels == facts.Channels && back.Loaded.Status == LoadStatus::Loaded &&
-                !back.Loaded.Truncated,
+    const ConversionRun back = ConvertWithVeldran(run.Target);
+    Require(back.Report.Converted() && back.Report.Warning.empty(),
             "veldran does not read kvl2mod's MOD module back whole");
     // kvl2mod writes nothing that veldran drops, but a pattern break's row.
-    const LossTally& dropped = back.Losses;
-    Require(dropped.Panning == 0 && dropped.LoudVolumes == 0 && dropped.PeriodsAboveTable == 0 &&
-                dropped.Finetunes == 0 && dropped.LoopsPastEnd == 0 &&
-                std::all_of(dropped.Extended.begin(), dropped.Extended.end(),
-                            [](std::uint32_t n) { return n == 0; }),
+    const std::uint32_t break_rows = LossCount(back.Report, LossKind::BreakRowsDropped);
+    Require(back.Report.Losses.size() == (break_rows != 0 ? 1u : 0u),
             "kvl2mod wrote what veldran drops");
-    if (NothingLost(run.Conversion) && dropped.BreakRows == 0) {
-        const KvlReadResult before = ReadKvl(kvl), after = ReadKvl(back.Kvl);
+    if (NothingLost(run.Report) && break_rows == 0) {
+        const KvlReadResult before = ReadKvl(kvl), after = ReadKvl(back.Target);
         Require(before.Ok() && after.Ok(), "a KVL module is not sound");
         Require(after.Module.PatternCount <= before.Module.PatternCount &&
                     SameSong(before.Module, after.Module),
@@ -111,32 +103,23 @@ void CheckMod(Span kvl, const KvlFacts& facts, const Kvl2ModRun& run) {
 }
 
 void Check(Span kvl) {
-    static const MemoryFile kvl_file("kvl2mod-fuzz-kvl");
     const KvlFacts facts = ReadKvlFacts(kvl);
-    const Kvl2ModRun run = ConvertWithKvl2Mod(kvl_file, kvl);
-    const KvlConversion& conversion = run.Conversion;
-    Require(conversion.Outcome != ConversionOutcome::CannotRead &&
-                conversion.Outcome != ConversionOutcome::OutOfMemory,
-            "reading the memory file or obtaining a block failed");
+    const ConversionRun run = ConvertWithKvl2Mod(kvl);
+    const ConversionReport& report = run.Report;
+    Require(report.Status != ConversionStatus::OutOfMemory, "obtaining a block failed");
     if (!facts.Sound) {
-        Require(conversion.Outcome == ConversionOutcome::NotSound && !conversion.Reason.empty(),
+        Require(report.Status == ConversionStatus::NotAModule &&
+                    report.Message.starts_with("is not a sound KVL module: "),
                 "an unsound file is not refused as such, with a reason");
         return;
     }
     if (!ModCanHold(facts)) {
-        Require(conversion.Outcome == ConversionOutcome::NotHeld && !conversion.Reason.empty(),
+        Require(report.Status == ConversionStatus::DoesNotFit &&
+                    report.Message.starts_with("cannot be held by a MOD module: "),
                 "a song no MOD module holds is not refused as such, with a reason");
         return;
     }
-    Require(conversion.Outcome == ConversionOutcome::Converted, "a song that fits is refused");
-    const std::vector<std::string> report =
-        Kvl2ModReportLines({.Source = "FUZZ.KVL",
-                            .Target = "FUZZ.MOD",
-                            .Channels = static_cast<std::uint16_t>(facts.Channels),
-                            .Patterns = run.PatternsWritten,
-                            .Bytes = run.Mod.size()},
-                           conversion.UnfixedHeaderBytes, conversion.Losses);
-    Require(report.size() == 1 || !NothingLost(conversion), "a loss line without a loss");
+    Require(report.Converted(), "a song that fits is refused");
     CheckMod(kvl, facts, run);
 }
 

@@ -7,19 +7,20 @@
 //
 //   make_seeds DIRECTORY
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "kvl/kvl_writer.h"
+#include "convert/mod_to_kvl.h"
 #include "mod/cell_translation.h"
 #include "mod/mod_image.h"
-#include "mod/mod_reader.h"
 #include "mod/source_layout.h"
 #include "song/song_model.h"
 #include "util/byte_order.h"
+#include "util/sign_flip.h"
 #include "util/target_file.h"
 
 namespace {
@@ -39,14 +40,6 @@ bool Save(const fs::path& path, ByteView bytes) {
     return written.Written();
 }
 
-Bytes Joined(std::span<const ByteView> pieces) {
-    Bytes bytes;
-    for (const ByteView piece : pieces) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-    }
-    return bytes;
-}
-
 // A song whose cells run through every source effect, several periods and instruments.
 Bytes Song(std::uint16_t channels, bool with_samples, std::size_t& bodies_offset) {
     ModHeaderFields fields;
@@ -58,12 +51,12 @@ Bytes Song(std::uint16_t channels, bool with_samples, std::size_t& bodies_offset
     std::size_t k = 0;
     for (std::size_t pattern = 0; pattern < Patterns; ++pattern) {
         for (std::size_t row = 0; row < RowsPerPattern; row += 4) {
-            const SourceCell cell{.Period = Periods[k % std::size(Periods)],
-                                  .Instrument = static_cast<std::uint8_t>(k % 33),
-                                  .Effect = static_cast<std::uint8_t>(k % 16),
-                                  .Parameter = static_cast<std::uint8_t>(k * 37)};
+            const ModCellFields cell{.Period = Periods[k % std::size(Periods)],
+                                     .Instrument = static_cast<std::uint8_t>(k % 33),
+                                     .Effect = static_cast<std::uint8_t>(k % 16),
+                                     .Parameter = static_cast<std::uint8_t>(k * 37)};
             PutBigLong(cells.data() + CellOffset(channels, pattern, row, k % channels),
-                       JoinSourceCell(cell));
+                       JoinModCell(cell));
             ++k;
         }
     }
@@ -83,34 +76,27 @@ Bytes Song(std::uint16_t channels, bool with_samples, std::size_t& bodies_offset
         put(30, "last", last_body)->Volume = 70;
     }
     ModImage image;
-    GatherModImage(fields, cells, bodies, image);
+    GatherModImage(fields, cells, bodies, BodySign::Signed, image);
     bodies_offset = ModLayout::HeaderSize + cells.size();
-    return Joined(image.View());
+    return GatheredBytes(image.File);
 }
 
-// What veldran's code makes of the MOD file at `mod`.
-bool SaveKvlOf(const fs::path& mod, const fs::path& kvl) {
+// What veldran's conversion makes of the MOD module `mod`.
+bool SaveKvlOf(ByteView mod, const fs::path& kvl) {
     OwnedSong song;
-    SourceFile source = OpenSource(mod.string());
-    if (!PrepareSong(song.Model) || source.Status != SourceStatus::Opened) {
-        return false;
-    }
-    const std::uint16_t channels = ChannelsOf(DetectLayout(source.File).Layout);
-    if (channels == 0 ||
-        LoadSource(song.Model, source.File, channels).Status != LoadStatus::Loaded) {
-        return false;
-    }
     KvlImage image;
-    BuildKvlImage(song.Model, image);
-    return Save(kvl, Joined(image.View()));
+    return song.Ready() && ConvertModToKvl(song.Model, mod, false, image).Converted() &&
+           Save(kvl, GatheredBytes(image.File));
 }
 
-// A KVL module from elsewhere, built on a song model of its own.
+// A KVL module from elsewhere, built on a song model of its own. The model's bodies are what a
+// source holds, which the KVL writer turns unsigned: they are kept here signed.
 struct ForeignSong {
     OwnedSong Song;
+    std::array<Bytes, SlotCount> Bodies;
 
     explicit ForeignSong(std::uint16_t channels) {
-        if (PrepareSong(Song.Model)) {
+        if (Song.Ready()) {
             Song.Model.ChannelCount = channels;
             Song.Model.Orders[1] = OrderEndMarker;
         }
@@ -123,16 +109,16 @@ struct ForeignSong {
     SampleSlot& Sample(std::size_t slot, std::uint32_t length, std::uint8_t fill) {
         SampleSlot& sample = Song.Model.Slots[slot];
         sample.Length = length;
-        sample.Body = AllocBlock(length);
-        for (std::uint32_t i = 0; sample.Body != nullptr && i < length; ++i) {
-            sample.Body[i] = static_cast<std::uint8_t>(fill + i);
+        Bodies[slot].resize(length);
+        for (std::uint32_t i = 0; i < length; ++i) {
+            Bodies[slot][i] = static_cast<std::uint8_t>(fill + i) ^ SignBit;
         }
+        sample.Body = Bodies[slot];
         return sample;
     }
     bool Write(const fs::path& path) const {
         KvlImage image;
-        BuildKvlImage(Song.Model, image);
-        return Save(path, Joined(image.View()));
+        return BuildKvlImage(Song.Model, image) && Save(path, GatheredBytes(image.File));
     }
 };
 
@@ -184,7 +170,7 @@ int main(int argc, char** argv) {
                 with_samples ? bodies + 100 : bodies - PatternBytes(channels) / 2;
             if (!Save(mod / (name + ".mod"), whole) ||
                 !Save(mod / (name + "-cut.mod"), ByteView(whole).first(cut)) ||
-                !SaveKvlOf(mod / (name + ".mod"), kvl / (name + ".KVL"))) {
+                !SaveKvlOf(whole, kvl / (name + ".KVL"))) {
                 return 1;
             }
         }

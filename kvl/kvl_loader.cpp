@@ -1,10 +1,8 @@
 #include "kvl/kvl_loader.h"
 
 #include <algorithm>
-#include <span>
 
 void TakeKvlFields(SongModel& model, const KvlModule& module) {
-    ReleaseBodies(model);
     model.Title = module.Title;
     model.ChannelCount = module.ChannelCount;
     model.Orders = module.Orders;
@@ -21,28 +19,14 @@ void TakeKvlFields(SongModel& model, const KvlModule& module) {
         slot.Length = sample.Length;
         slot.LoopStart = sample.LoopStart;
         slot.LoopEnd = sample.LoopEnd;
+        slot.Body = {};
     }
 }
 
-KvlPartRead LoadKvlData(SongModel& model, const OpenFile& file, const KvlFileHeader& header) {
-    const KvlModule& module = header.Read.Module;
-    std::uint64_t offset = KvlLayout::PatternsOffset;
-    KvlPartRead read =
-        ReadKvlPart(file, header, offset, std::span(model.Patterns, module.PatternBytes()));
-    offset += module.PatternBytes();
-    for (SampleSlot& slot : model.Slots) {
-        if (read.Status != KvlFileStatus::Read) {
-            break;
-        }
-        if (slot.Length == 0) {
-            continue;
-        }
-        slot.Body = AllocBlock(slot.Length);
-        if (slot.Body == nullptr) {
-            return {.Status = KvlFileStatus::OutOfMemory, .Error = 0, .Reason = {}};
-        }
-        read = ReadKvlPart(file, header, offset, std::span(slot.Body, slot.Length));
-        offset += slot.Length;
+void TakeKvlData(SongModel& model, const KvlModule& module) {
+    std::copy(module.Patterns.begin(), module.Patterns.end(), model.Patterns);
+    ClearPatternsFrom(model, module.Patterns.size());
+    for (std::size_t i = 0; i < SlotCount; ++i) {
+        model.Slots[i].Body = module.Samples[i].Body;
     }
-    return read;
 }

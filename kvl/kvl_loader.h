@@ -1,17 +1,15 @@
-// A KVL file into the song model, for a program that converts it: first the fields of the
-// header and sample table, then the stored patterns and the bodies. The two steps are apart so
-// that a run can look at the slots in between and refuse a song before any body is read or
-// allocated for it.
+// A KVL module into the song model, for a conversion: first the fields of the header and sample
+// table, then the stored patterns and the bodies. The two steps are apart so that a run can look at
+// the slots in between and refuse a song before anything else of it is taken.
 #pragma once
 
-#include "kvl/kvl_file.h"
+#include "kvl/kvl_reader.h"
 #include "song/song_model.h"
 
 // The title, channel count, order list and every slot's fields of a sound header; no body.
 void TakeKvlFields(SongModel& model, const KvlModule& module);
 
-// Reads the stored patterns of the file into the model's store (the patterns above them keep
-// what the store holds, EmptyCell after PrepareSong) and each body into a block of its own. The
-// model holds the header's fields (TakeKvlFields). Stops at the first part that cannot be read or
-// obtained; the blocks obtained until then are the model's.
-KvlPartRead LoadKvlData(SongModel& model, const OpenFile& file, const KvlFileHeader& header);
+// The stored patterns of `module` (ViewKvlData) into the model's store, the patterns above them
+// EmptyCell, and each slot's body as the module's view of it. The model holds the module's fields
+// (TakeKvlFields).
+void TakeKvlData(SongModel& model, const KvlModule& module);

@@ -4,17 +4,15 @@
 
 #include "song/song_model.h"
 #include "util/byte_order.h"
+#include "util/contract.h"
+#include "util/counted_text.h"
 
 namespace {
 
 using namespace KvlLayout;
 
-// Every way out of ReadKvlHeader returns its one result, so that it is made in the caller's
-// place: a module's fields are some 20 KB, mostly text.
-void Refuse(KvlReadResult& result, KvlProblem problem, std::string reason) {
-    result.Problem = problem;
-    result.Reason = std::move(reason);
-}
+static_assert(ChannelCounts == std::array<std::uint16_t, 3>{4, 6, 8},
+              "the reason for a wrong channel count names the valid ones");
 
 // A text field whose length byte is within the field's capacity.
 bool ReadTextField(const std::uint8_t* field, Text& text) {
@@ -47,16 +45,17 @@ std::size_t KvlModule::PatternBytes() const {
 }
 
 KvlReadResult ReadKvlHeader(std::span<const std::uint8_t> header, std::uint64_t size) {
+    // Every way out returns this one result, so that it is made in the caller's place: a
+    // module's fields are some 20 KB, mostly text.
     KvlReadResult result;
     if (header.size() >= SignatureSize &&
         !std::equal(std::begin(Signature), std::end(Signature), header.begin() + SignatureOffset)) {
-        Refuse(result, KvlProblem::BadSignature, "the signature is not \"KV\"");
+        result.Reason = "the signature is not \"KV\"";
         return result;
     }
     if (size < HeaderSize || header.size() < HeaderSize) {
-        Refuse(result, KvlProblem::TooShort,
-               "the file has " + std::to_string(size) + " bytes, fewer than the " +
-                   std::to_string(HeaderSize) + " of its header and sample table");
+        result.Reason = "the file has " + Plural(size, "byte", "bytes") + ", fewer than the " +
+                        std::to_string(HeaderSize) + " of its header and sample table";
         return result;
     }
 
@@ -64,25 +63,23 @@ KvlReadResult ReadKvlHeader(std::span<const std::uint8_t> header, std::uint64_t 
     const std::uint8_t* bytes = header.data();
     module.FileSize = size;
     module.ChannelCount = GetLittleWord(bytes + ChannelCountOffset);
-    if (module.ChannelCount != 4 && module.ChannelCount != 6 && module.ChannelCount != 8) {
-        Refuse(result, KvlProblem::BadChannelCount,
-               "the channel count is " + std::to_string(module.ChannelCount) + ", not 4, 6 or 8");
+    if (!IsValidChannelCount(module.ChannelCount)) {
+        result.Reason =
+            "the channel count is " + std::to_string(module.ChannelCount) + ", not 4, 6 or 8";
         return result;
     }
     module.PatternCount = bytes[PatternCountOffset];
     // Never more than 64: that is what the store holds with the fewest channels.
     const std::size_t fit = PatternCapacity(module.ChannelCount);
     if (module.PatternCount < 1 || module.PatternCount > fit) {
-        Refuse(result, KvlProblem::BadPatternCount,
-               "the stored pattern count is " + std::to_string(module.PatternCount) +
-                   ", not 1 to " + std::to_string(fit) + " for " +
-                   std::to_string(module.ChannelCount) + " channels");
+        result.Reason = "the stored pattern count is " + std::to_string(module.PatternCount) +
+                        ", not 1 to " + std::to_string(fit) + " for " +
+                        std::to_string(module.ChannelCount) + " channels";
         return result;
     }
     if (!ReadTextField(bytes + TitleOffset, module.Title)) {
-        Refuse(result, KvlProblem::BadTextLength,
-               "the title's length byte is " + std::to_string(bytes[TitleOffset]) + ", above " +
-                   std::to_string(TextFieldCapacity));
+        result.Reason = "the title's length byte is " + std::to_string(bytes[TitleOffset]) +
+                        ", above " + std::to_string(TextFieldCapacity);
         return result;
     }
     std::copy_n(bytes + OrdersOffset, OrderCount, module.Orders.begin());
@@ -93,20 +90,22 @@ KvlReadResult ReadKvlHeader(std::span<const std::uint8_t> header, std::uint64_t 
         KvlSample& sample = module.Samples[i];
         ReadRecordNumbers(record, sample);
         if (!ReadTextField(record + NameInRecord, sample.Name)) {
-            Refuse(result, KvlProblem::BadTextLength,
-                   "the name of sample " + std::to_string(i + 1) + " has length byte " +
-                       std::to_string(record[NameInRecord]) + ", above " +
-                       std::to_string(TextFieldCapacity));
+            result.Reason = "the name of sample " + std::to_string(i + 1) + " has length byte " +
+                            std::to_string(record[NameInRecord]) + ", above " +
+                            std::to_string(TextFieldCapacity);
             return result;
         }
         expected += sample.Length;
     }
     if (expected != size) {
-        Refuse(result, KvlProblem::BadSize,
-               "the file has " + std::to_string(size) + " bytes where its header makes " +
-                   std::to_string(expected));
+        result.Reason = SizeMismatchReason(size, expected);
     }
     return result;
+}
+
+std::string SizeMismatchReason(std::uint64_t size, std::uint64_t expected) {
+    return "the file has " + Plural(size, "byte", "bytes") + " where its header makes " +
+           std::to_string(expected);
 }
 
 std::size_t UnfixedHeaderBytes(std::span<const std::uint8_t, HeaderSize> header) {
@@ -122,10 +121,14 @@ std::size_t UnfixedHeaderBytes(std::span<const std::uint8_t, HeaderSize> header)
 KvlReadResult ReadKvl(std::span<const std::uint8_t> file) {
     KvlReadResult result =
         ReadKvlHeader(file.first(std::min(file.size(), HeaderSize)), file.size());
-    if (!result.Ok()) {
-        return result;
+    if (result.Ok()) {
+        ViewKvlData(result.Module, file);
     }
-    KvlModule& module = result.Module;
+    return result;
+}
+
+void ViewKvlData(KvlModule& module, std::span<const std::uint8_t> file) {
+    VELDRAN_EXPECTS(file.size() == module.FileSize);
     std::size_t offset = PatternsOffset;
     module.Patterns = file.subspan(offset, module.PatternBytes());
     offset += module.Patterns.size();
@@ -133,5 +136,4 @@ KvlReadResult ReadKvl(std::span<const std::uint8_t> file) {
         sample.Body = file.subspan(offset, sample.Length);
         offset += sample.Length;
     }
-    return result;
 }

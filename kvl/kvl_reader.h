@@ -39,28 +39,21 @@ struct KvlModule {
     PackedCell Cell(std::size_t pattern, std::size_t row, std::size_t channel) const;
 };
 
-enum class KvlProblem : std::uint8_t {
-    None,
-    BadSignature,
-    TooShort,
-    BadChannelCount,
-    BadPatternCount,
-    BadTextLength,
-    BadSize,
-};
-
 struct KvlReadResult {
-    KvlProblem Problem = KvlProblem::None;
-    std::string Reason;  // one line, empty when the module is sound
+    std::string
+        Reason;  // why the bytes are not a sound KVL module, in one line; empty when they are
     KvlModule Module;
 
-    bool Ok() const { return Problem == KvlProblem::None; }
+    bool Ok() const { return Reason.empty(); }
 };
 
 // Every check that the header and sample table allow, against the size of the whole file.
 // `header` is the file's first bytes, HeaderSize of them or the whole file when it is shorter.
 // The module's Patterns and bodies are left empty.
 KvlReadResult ReadKvlHeader(std::span<const std::uint8_t> header, std::uint64_t file_size);
+
+// The reason given for a file of `size` bytes whose header and sample table make `expected`.
+std::string SizeMismatchReason(std::uint64_t size, std::uint64_t expected);
 
 // How many of the header bytes that a KVL module holds at fixed values (the zero word, the 255 at
 // 35 and the five zero bytes at 38) hold other ones. A sound module may; nothing reads them.
@@ -69,3 +62,7 @@ std::size_t UnfixedHeaderBytes(std::span<const std::uint8_t, KvlLayout::HeaderSi
 // A whole file in memory: ReadKvlHeader's checks, then the patterns and bodies as views into
 // `file`, which must outlive them.
 KvlReadResult ReadKvl(std::span<const std::uint8_t> file);
+
+// The second half of ReadKvl: the patterns and bodies of `module`, whose header ReadKvlHeader
+// found sound for a file of `file`'s size, as views into `file`.
+void ViewKvlData(KvlModule& module, std::span<const std::uint8_t> file);

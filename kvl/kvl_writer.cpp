@@ -42,22 +42,37 @@ void PutHeader(const SongModel& model, std::uint8_t pattern_count,
 
 }  // namespace
 
-void BuildKvlImage(const SongModel& model, KvlImage& image) {
+bool BuildKvlImage(const SongModel& model, KvlImage& image) {
     image.PatternsStored = static_cast<std::uint8_t>(LastUsedPattern(model) + 1);
     PutHeader(model, image.PatternsStored, image.Header);
 
-    std::size_t count = 0;
-    image.Pieces[count++] = image.Header;
-    image.Pieces[count++] =
-        ByteView(model.Patterns, image.PatternsStored * PatternBytes(model.ChannelCount));
+    // A body that a short source does not hold whole goes on as silence.
+    std::uint32_t longest_gap = 0;
     for (const auto& slot : model.Slots) {
-        if (slot.Body != nullptr) {
-            image.Pieces[count++] = ByteView(slot.Body, slot.Length);
+        longest_gap =
+            std::max(longest_gap, slot.Length - static_cast<std::uint32_t>(slot.Body.size()));
+    }
+    FreeBlock(image.Silence);
+    image.Silence = nullptr;
+    if (longest_gap != 0) {
+        image.Silence = AllocBlock(longest_gap);
+        if (image.Silence == nullptr) {
+            return false;
+        }
+        std::memset(image.Silence, UnsignedSilence, longest_gap);
+    }
+
+    image.File.Clear();
+    image.File.Add(image.Header);
+    image.File.Add(
+        ByteView(model.Patterns, image.PatternsStored * PatternBytes(model.ChannelCount)));
+    for (const auto& slot : model.Slots) {
+        if (!slot.Body.empty()) {
+            image.File.AddFlipped(slot.Body);
+        }
+        if (slot.Body.size() < slot.Length) {
+            image.File.Add(ByteView(image.Silence, slot.Length - slot.Body.size()));
         }
     }
-    image.PieceCount = count;
-    image.Bytes = 0;
-    for (const ByteView piece : image.View()) {
-        image.Bytes += piece.size();
-    }
+    return true;
 }

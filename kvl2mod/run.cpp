@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <string>
 
+#include "cli/exit_help.h"
 #include "cli/file_names.h"
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/report_text.h"
-#include "kvl2mod/conversion.h"
-#include "kvl2mod/report.h"
+#include "cli/source_bytes.h"
+#include "convert/kvl_to_mod.h"
 #include "util/escaped_text.h"
 #include "util/file_io.h"
 #include "util/path_name.h"
@@ -19,7 +20,8 @@ namespace {
 constexpr NameRoles KvlToMod = {.SourceExtension = ".KVL", .TargetExtension = ".MOD"};
 constexpr std::string_view Program = "kvl2mod: ";
 
-// After the usage line: what the program does, one line per argument and option, the exit codes.
+// After the usage line: what the program does, one line per argument and option; then the exit
+// codes.
 constexpr std::string_view HelpLines[] = {
     "Writes the song of a KVL module as a 31-sample MOD module.",
     "  SOURCE         KVL module to read; \".KVL\" is added to a name without a \".\"",
@@ -31,24 +33,10 @@ constexpr std::string_view HelpLines[] = {
     "  --sync         make the target durable on its disk before the run ends",
     "  --             end of options: every later argument is a name, even \"-x.kvl\"",
     "Nothing is printed on success without -v; a complaint is one line on standard error.",
-    "Exit codes:",
-    "  0  converted, or the help or the version shown",
-    "  1  wrong number of names, or an unknown option",
-    "  2  source not found, not a regular file, or not readable",
-    "  3  the source is not a sound KVL module",
-    "  4  the song cannot be held by a MOD module",
-    "  5  target cannot be written",
-    "  6  not enough memory",
-    "  7  standard output cannot be written",
 };
 
-Kvl2ModExit Fail(Messages& messages, const std::string& complaint, Kvl2ModExit code) {
-    Complain(messages, std::string(Program) + complaint);
-    return code;
-}
-
 Kvl2ModExit Usage(Messages& messages, const std::string& problem) {
-    return Fail(messages, problem + " (" + std::string(Kvl2ModUsage) + ")", Kvl2ModExit::Usage);
+    return Fail(messages, WithUsage(problem, Kvl2ModUsage), Kvl2ModExit::Usage);
 }
 
 std::string CannotWrite(const std::string& name, const TargetWrite& written) {
@@ -61,34 +49,38 @@ std::string CannotWrite(const std::string& name, const TargetWrite& written) {
     return "cannot write " + name + ": " + WhyNotWritten(written);
 }
 
-std::string CannotOpen(const std::string& name, const SourceFile& source) {
-    return "cannot open " + name + ": " +
-           (source.Status == SourceStatus::NotRegular ? std::string("not a regular file")
-                                                      : ErrorText(source.Error));
-}
-
-// The complaint and the exit code of a conversion that did not come off.
-Kvl2ModExit Refuse(Messages& messages, const KvlConversion& conversion, const std::string& name) {
-    switch (conversion.Outcome) {
-        case ConversionOutcome::CannotRead:
-            return Fail(messages, "cannot read " + name + ": " + ErrorText(conversion.Error),
+// The complaint and the exit code of a source that could not be read whole.
+Kvl2ModExit Unread(Messages& messages, const SourceBytes& source, const std::string& name) {
+    switch (source.Status) {
+        case SourceReadStatus::CannotOpen:
+            return Fail(messages, "cannot open " + name + ": " + ErrorText(source.Error),
+                        Kvl2ModExit::CannotOpen);
+        case SourceReadStatus::NotRegular:
+            return Fail(messages, "cannot open " + name + ": not a regular file",
+                        Kvl2ModExit::CannotOpen);
+        case SourceReadStatus::CannotRead:
+            return Fail(messages, "cannot read " + name + ": " + ErrorText(source.Error),
                         Kvl2ModExit::CannotRead);
-        case ConversionOutcome::NotSound:
-            return Fail(messages, name + " is not a sound KVL module: " + conversion.Reason,
-                        Kvl2ModExit::NotSound);
-        case ConversionOutcome::NotHeld:
-            return Fail(messages, name + " cannot be held by a MOD module: " + conversion.Reason,
-                        Kvl2ModExit::NotHeld);
-        case ConversionOutcome::OutOfMemory:
-        case ConversionOutcome::Converted:
+        case SourceReadStatus::OutOfMemory:
+        case SourceReadStatus::Read:
             break;
     }
     return Fail(messages, "not enough memory to convert " + name, Kvl2ModExit::OutOfMemory);
 }
 
-std::size_t SamplesWithBodies(const SongModel& model) {
-    return static_cast<std::size_t>(std::count_if(model.Slots.begin(), model.Slots.end(),
-                                                  [](const SampleSlot& s) { return s.Length; }));
+// The complaint and the exit code of a conversion that did not come off: the source's name, then
+// what the conversion says of it.
+Kvl2ModExit Refuse(Messages& messages, const ConversionReport& report, const std::string& name) {
+    switch (report.Status) {
+        case ConversionStatus::NotAModule:
+            return Fail(messages, name + " " + report.Message, Kvl2ModExit::NotSound);
+        case ConversionStatus::DoesNotFit:
+            return Fail(messages, name + " " + report.Message, Kvl2ModExit::NotHeld);
+        case ConversionStatus::OutOfMemory:
+        case ConversionStatus::Converted:
+            break;
+    }
+    return Fail(messages, report.Message + " " + name, Kvl2ModExit::OutOfMemory);
 }
 
 Kvl2ModExit Convert(const FileNames& names, const CommandLine& line, Messages& messages) {
@@ -96,40 +88,29 @@ Kvl2ModExit Convert(const FileNames& names, const CommandLine& line, Messages& m
     const std::string source_name = DisplayName(names.Source);
     const std::string target_name = DisplayName(names.Target);
     OwnedSong song;
-    if (!PrepareSong(song.Model)) {
+    if (!song.Ready()) {
         return Fail(messages, "not enough memory to convert " + source_name,
                     Kvl2ModExit::OutOfMemory);
     }
-    SourceFile source = OpenSource(names.Source);
-    if (source.Status != SourceStatus::Opened) {
-        return Fail(messages, CannotOpen(source_name, source), Kvl2ModExit::CannotOpen);
+    SourceBytes source = ReadSourceBytes(names.Source, LargestConvertibleKvlFile);
+    if (source.Status != SourceReadStatus::Read) {
+        return Unread(messages, source, source_name);
     }
     ModImage image;
-    const KvlConversion conversion = ConvertKvl(song.Model, source, verbose, image);
-    // Closed before the target is written, which may take the source's place.
-    static_cast<void>(source.File.Close());
-    if (conversion.Outcome != ConversionOutcome::Converted) {
-        return Refuse(messages, conversion, source_name);
+    const ConversionReport report =
+        ConvertKvlToMod(song.Model, source.View(), source.FileSize, verbose, image);
+    if (!report.Converted()) {
+        return Refuse(messages, report, source_name);
     }
-
+    // The source is the run's own copy: its bodies turn signed where they lie.
+    FlipWhereTheyLie(image.File, source.Writable());
     const TargetWrite written = WriteTargetFile(
-        names.Target, image.View(), {.Replace = !names.TargetMadeUp, .Sync = line.Sync});
+        names.Target, image.File.View(), {.Replace = !names.TargetMadeUp, .Sync = line.Sync});
     if (!written.Written()) {
         return Fail(messages, CannotWrite(target_name, written), Kvl2ModExit::CannotWrite);
     }
-    if (!verbose) {
-        return Kvl2ModExit::Converted;
-    }
-    const std::string report =
-        JoinLines(Kvl2ModReportLines({.Source = source_name,
-                                      .Target = target_name,
-                                      .Channels = song.Model.ChannelCount,
-                                      .Patterns = image.PatternsWritten,
-                                      .Samples = SamplesWithBodies(song.Model),
-                                      .Bytes = image.Bytes},
-                                     conversion.UnfixedHeaderBytes, conversion.Losses));
-    if (!SayWhole(messages, report, std::string(Program) + "cannot write the report")) {
-        return Kvl2ModExit::OutputLost;
+    if (verbose) {
+        SayWhole(messages, ReportText(source_name, target_name, report), "cannot write the report");
     }
     return Kvl2ModExit::Converted;
 }
@@ -142,6 +123,11 @@ Kvl2ModExit Run(const CommandLine& line, Messages& messages) {
         case Request::Help:
             Say(messages, Kvl2ModUsage);
             for (const std::string_view help : HelpLines) {
+                Say(messages, help);
+            }
+            for (const std::string& help :
+                 ExitCodeHelp("the source is not a sound KVL module",
+                              "the song cannot be held by a MOD module")) {
                 Say(messages, help);
             }
             return Kvl2ModExit::Shown;
@@ -183,6 +169,6 @@ Kvl2ModExit Run(const CommandLine& line, Messages& messages) {
 
 Kvl2ModExit RunKvl2Mod(std::span<const std::string_view> arguments, const Console& out,
                        const Console& errors) {
-    Messages messages{.Out = out, .Errors = errors};
+    Messages messages{.Out = out, .Errors = errors, .ComplaintPrefix = Program};
     return FinalExit(messages, Run(ParseCommandLine(arguments), messages), Kvl2ModExit::OutputLost);
 }

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "project_version.h"
 #include "util/console.h"
 
 enum class Kvl2ModExit : int {
@@ -20,7 +21,8 @@ enum class Kvl2ModExit : int {
     OutputLost = 7,  // the report, the help or the version could not be written out
 };
 
-inline constexpr std::string_view Kvl2ModVersion = "kvl2mod v0.22, KVL to MOD module converter";
+inline constexpr std::string_view Kvl2ModVersion =
+    "kvl2mod v" VELDRAN_VERSION_TEXT ", KVL to MOD module converter";
 inline constexpr std::string_view Kvl2ModUsage = "Usage: kvl2mod [-v] [--] SOURCE [TARGET]";
 
 // Converts one KVL module, or shows the help or the version when asked. `arguments` excludes the

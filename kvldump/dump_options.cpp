@@ -18,6 +18,14 @@ DumpOptions Wrong(std::string problem) {
     return options;
 }
 
+// An argument as a message shows it: in quotes, made safe to print.
+std::string Quoted(std::string_view argument) {
+    std::string text(1, '"');
+    text += DisplayName(argument);
+    text += '"';
+    return text;
+}
+
 bool AllDigits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
@@ -39,45 +47,47 @@ DumpOptions ParseDumpOptions(std::span<const std::string_view> arguments) {
     bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        const bool is_option = !options_ended && ((argument.size() > 1 && argument[0] == '-') ||
-                                                  AsksForHelp(argument));
-        if (!is_option) {
+        // "/?" is an option where it asks for the help, though it does not look like one.
+        const bool is_option = LooksLikeOption(argument) || AsksForHelp(argument);
+        if (options_ended || !is_option) {
             if (file_given) {
-                return Wrong("kvldump: one FILE only, and \"" + DisplayName(argument) +
-                             "\" is a second");
+                return Wrong("one FILE only, and " + Quoted(argument) + " is a second");
             }
             options.File = argument;
             file_given = true;
-        } else if (argument == "--") {
+        } else if (argument == EndOfOptions) {
             options_ended = true;
         } else if (AsksForHelp(argument)) {
             options.Action = DumpAction::Help;
             return options;
+        } else if (argument == "-V" || argument == "--version") {
+            options.Action = DumpAction::Version;
+            return options;
         } else if (argument == PatternOption || argument == "--no-patterns") {
             if (part_given) {
-                return Wrong("kvldump: give only one of --pattern N and --no-patterns");
+                return Wrong("give only one of --pattern N and --no-patterns");
             }
             part_given = true;
             if (argument == "--no-patterns") {
-                options.Part = DumpPart::NoPatterns;
+                options.Part = ListingPart::NoPatterns;
                 continue;
             }
             if (i + 1 == arguments.size()) {
-                return Wrong("kvldump: --pattern needs a pattern number");
+                return Wrong("--pattern needs a pattern number");
             }
             const std::string_view number = arguments[++i];
             if (!AllDigits(number)) {
-                return Wrong("kvldump: \"" + DisplayName(number) + "\" is not a pattern number");
+                return Wrong(Quoted(number) + " is not a pattern number");
             }
-            options.Part = DumpPart::OnePattern;
+            options.Part = ListingPart::OnePattern;
             options.Pattern = PatternNumber(number);
             options.PatternText = number;
         } else {
-            return Wrong("kvldump: unknown option \"" + DisplayName(argument) + "\"");
+            return Wrong("unknown option " + Quoted(argument));
         }
     }
     if (!file_given) {
-        return Wrong("kvldump: no FILE given");
+        return Wrong("no FILE given");
     }
     return options;
 }

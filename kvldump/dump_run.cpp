@@ -1,14 +1,17 @@
 #include "kvldump/dump_run.h"
 
+#include <new>
 #include <string>
 
 #include "cli/messages.h"
+#include "kvl/kvl_listing.h"
 #include "kvldump/dump_options.h"
 #include "kvldump/module_file.h"
-#include "kvldump/module_listing.h"
 #include "util/escaped_text.h"
 
 namespace {
+
+constexpr std::string_view Program = "kvldump: ";
 
 constexpr std::string_view HelpLines[] = {
     DumpUsageLine,
@@ -18,78 +21,44 @@ constexpr std::string_view HelpLines[] = {
     "  --pattern N    show only stored pattern N (0 is the first)",
     "  --no-patterns  show the header, order list and sample table only",
     "  -h, --help     show this help",
+    "  -V, --version  show the version line",
     "  --             end the options, so that a FILE beginning with \"-\" can follow",
     "",
     "The listing goes to standard output; a complaint goes to standard error, as one line.",
     "Names and the title are shown in quotes; a byte that is not printable ASCII is shown as",
     "\\xNN and a backslash as \\\\.",
-    "",
-    "Exit codes: 0 shown, 1 wrong command line, 2 FILE cannot be opened or read,",
-    "3 FILE is not a sound KVL module, 4 the listing or the help cannot be written.",
+    "Exit codes:",
+    "  0  shown",
+    "  1  wrong command line",
+    "  2  FILE cannot be opened or read, or is not a regular file",
+    "  3  FILE is not a sound KVL module",
+    "  4  the listing, the help or the version cannot be written",
+    "  6  not enough memory",
 };
 
-DumpExit Fail(Messages& messages, const std::string& line, DumpExit code) {
-    Complain(messages, line);
-    return code;
+// What is wrong with the command line, with the usage in the same line.
+DumpExit Usage(Messages& messages, const std::string& problem) {
+    return Fail(messages, WithUsage(problem, DumpUsageLine), DumpExit::Usage);
 }
 
 // The one line for a file that could not be read.
 std::string ReadProblem(const ModuleFile& file, const std::string& name) {
     switch (file.Status) {
         case ModuleFileStatus::CannotOpen:
-            return "kvldump: cannot open " + name + ": " + ErrorText(file.Error);
+            return "cannot open " + name + ": " + ErrorText(file.Error);
         case ModuleFileStatus::NotRegular:
-            return "kvldump: cannot open " + name + ": not a regular file";
+            return "cannot open " + name + ": not a regular file";
         case ModuleFileStatus::CannotRead:
-            return "kvldump: cannot read " + name + ": " + ErrorText(file.Error);
+            return "cannot read " + name + ": " + ErrorText(file.Error);
         case ModuleFileStatus::NotSound:
-            return "kvldump: " + name + " is not a sound KVL module: " + file.Reason;
+            return name + " is not a sound KVL module: " + file.Reason;
         case ModuleFileStatus::Read:
             break;
     }
     return {};
 }
 
-Listing ListModule(const KvlModule& module, const DumpOptions& options) {
-    Listing listing;
-    if (options.Part == DumpPart::OnePattern) {
-        ListCellLegend(listing);
-        AddLine(listing, "");
-        ListPattern(listing, module, options.Pattern);
-        return listing;
-    }
-    ListModuleHeader(listing, module);
-    AddLine(listing, "");
-    ListOrders(listing, module);
-    AddLine(listing, "");
-    ListSamples(listing, module);
-    if (options.Part == DumpPart::NoPatterns) {
-        return listing;
-    }
-    AddLine(listing, "");
-    ListCellLegend(listing);
-    for (std::size_t pattern = 0; pattern < module.PatternCount; ++pattern) {
-        AddLine(listing, "");
-        ListPattern(listing, module, pattern);
-    }
-    return listing;
-}
-
-DumpExit Dump(const DumpOptions& options, Messages& messages) {
-    switch (options.Action) {
-        case DumpAction::Help:
-            for (const std::string_view line : HelpLines) {
-                Say(messages, line);
-            }
-            return DumpExit::Shown;
-        case DumpAction::Usage:
-            Complain(messages, options.Problem);
-            return Fail(messages, std::string(DumpUsageLine), DumpExit::Usage);
-        case DumpAction::Dump:
-            break;
-    }
-
-    const std::string name = DisplayName(options.File);
+DumpExit List(const DumpOptions& options, const std::string& name, Messages& messages) {
     const ModuleFile file = ReadModuleFile(options.File);
     switch (file.Status) {
         case ModuleFileStatus::Read:
@@ -102,23 +71,44 @@ DumpExit Dump(const DumpOptions& options, Messages& messages) {
             return Fail(messages, ReadProblem(file, name), DumpExit::CannotOpen);
     }
     const KvlModule& module = file.Read.Module;
-    if (options.Part == DumpPart::OnePattern && options.Pattern >= module.PatternCount) {
-        return Fail(messages,
-                    "kvldump: there is no pattern " + options.PatternText + ": " + name +
-                        " stores patterns 0 to " + std::to_string(module.PatternCount - 1),
-                    DumpExit::Usage);
+    if (options.Part == ListingPart::OnePattern && options.Pattern >= module.PatternCount) {
+        return Usage(messages, "there is no pattern " + options.PatternText + ": " + name +
+                                   " stores patterns 0 to " +
+                                   std::to_string(module.PatternCount - 1));
     }
-    if (!SayWhole(messages, ListModule(module, options).Text,
-                  "kvldump: cannot write the listing")) {
-        return DumpExit::CannotWrite;
-    }
+    SayWhole(messages, ListKvlModule(module, options.Part, options.Pattern),
+             "cannot write the listing");
     return DumpExit::Shown;
+}
+
+DumpExit Dump(const DumpOptions& options, Messages& messages) {
+    switch (options.Action) {
+        case DumpAction::Help:
+            for (const std::string_view line : HelpLines) {
+                Say(messages, line);
+            }
+            return DumpExit::Shown;
+        case DumpAction::Version:
+            Say(messages, DumpVersion);
+            return DumpExit::Shown;
+        case DumpAction::Usage:
+            return Usage(messages, options.Problem);
+        case DumpAction::Dump:
+            break;
+    }
+    const std::string name = DisplayName(options.File);
+    // A listing is built in memory, which a small limit on the process's memory can refuse.
+    try {
+        return List(options, name, messages);
+    } catch (const std::bad_alloc&) {
+        return Fail(messages, "not enough memory to list " + name, DumpExit::OutOfMemory);
+    }
 }
 
 }  // namespace
 
 DumpExit RunKvlDump(std::span<const std::string_view> arguments, const Console& out,
                     const Console& errors) {
-    Messages messages{.Out = out, .Errors = errors};
+    Messages messages{.Out = out, .Errors = errors, .ComplaintPrefix = Program};
     return FinalExit(messages, Dump(ParseDumpOptions(arguments), messages), DumpExit::CannotWrite);
 }

@@ -8,14 +8,15 @@
 #include "util/console.h"
 
 enum class DumpExit : int {
-    Shown = 0,
+    Shown = 0,  // the listing, the help or the version
     Usage = 1,
     CannotOpen = 2,
     NotSound = 3,
-    CannotWrite = 4,  // the listing or the help could not be written out, e.g. to a full disk
+    CannotWrite = 4,  // the listing, the help or the version could not be written out
+    OutOfMemory = 6,  // as with kvldump's siblings
 };
 
-// `arguments` excludes the program name. The listing and the help go to `out`, every
-// complaint to `errors`.
+// `arguments` excludes the program name. The listing, the help and the version go to `out`,
+// every complaint to `errors`.
 DumpExit RunKvlDump(std::span<const std::string_view> arguments, const Console& out,
                     const Console& errors);

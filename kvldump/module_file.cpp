@@ -1,6 +1,6 @@
 #include "kvldump/module_file.h"
 
-#include "kvl/kvl_file.h"
+#include "kvldump/kvl_file.h"
 
 namespace {
 
@@ -29,11 +29,13 @@ ModuleFile ReadModuleFile(const std::string& name) {
     }
 
     const KvlFileHeader header = ReadKvlFileHeader(source);
-    if (header.Status == KvlFileStatus::CannotRead) {
-        return Failed(ModuleFileStatus::CannotRead, header.Error);
-    }
-    if (header.Status != KvlFileStatus::Read) {
-        return NotSound(header.Read.Reason);
+    switch (header.Status()) {
+        case KvlFileStatus::CannotRead:
+            return Failed(ModuleFileStatus::CannotRead, header.Error);
+        case KvlFileStatus::NotSound:
+            return NotSound(header.Read.Reason);
+        case KvlFileStatus::Read:
+            break;
     }
     ModuleFile file;
     file.Read = header.Read;

@@ -25,6 +25,14 @@ struct ModuleFile {
     std::string Reason;
     KvlReadResult Read;  // for Read: the module, its Patterns a view of StoredPatterns
     std::vector<std::uint8_t> StoredPatterns;
+
+    ModuleFile() = default;
+    // Moved, the patterns stay where they are and the view with them; a copy would view the
+    // bytes of the file it was copied from.
+    ModuleFile(ModuleFile&&) = default;
+    ModuleFile& operator=(ModuleFile&&) = default;
+    ModuleFile(const ModuleFile&) = delete;
+    ModuleFile& operator=(const ModuleFile&) = delete;
 };
 
 ModuleFile ReadModuleFile(const std::string& name);

@@ -10,54 +10,26 @@ namespace {
 constexpr std::size_t PeriodRange = 4096;
 constexpr std::size_t EffectRange = 16 * 256;  // effect number, then parameter
 constexpr std::uint8_t VolumeParameterMask = 0x7F;
-// The low 12 bits of a source cell: its effect number, then its parameter.
+// The low 12 bits of a MOD cell: its effect number, then its parameter.
 constexpr std::uint32_t EffectIndexMask = EffectRange - 1;
 
 constexpr CellFields EffectFields(std::uint8_t effect, std::uint8_t parameter) {
-    const auto with = [parameter](EffectCode code) {
-        return CellFields{.Code = static_cast<std::uint8_t>(code), .Parameter = parameter};
-    };
-    switch (static_cast<SourceEffect>(effect)) {
-        case SourceEffect::Arpeggio:
-            // Effect 0 with parameter 0 is the absence of an effect: an all-zero source cell
-            // must come out as EmptyCell, or trailing empty patterns would be stored.
-            return parameter == 0 ? CellFields{} : with(EffectCode::Arpeggio);
-        case SourceEffect::PortamentoUp:
-            return with(EffectCode::PortamentoUp);
-        case SourceEffect::PortamentoDown:
-            return with(EffectCode::PortamentoDown);
-        case SourceEffect::TonePortamento:
-            return with(EffectCode::TonePortamento);
-        case SourceEffect::Vibrato:
-            return with(EffectCode::Vibrato);
-        case SourceEffect::TonePortamentoVolumeSlide:
-            return with(EffectCode::TonePortamentoVolumeSlide);
-        case SourceEffect::VibratoVolumeSlide:
-            return with(EffectCode::VibratoVolumeSlide);
-        case SourceEffect::Tremolo:
-            return with(EffectCode::Tremolo);
-        case SourceEffect::SampleOffset:
-            return with(EffectCode::SampleOffset);
-        case SourceEffect::VolumeSlide:
-            return with(EffectCode::VolumeSlide);
-        case SourceEffect::PositionJump:
-            return with(EffectCode::PositionJump);
-        case SourceEffect::SetVolume: {
-            // Masked first, then limited: 0x80 gives 0, 0xFF gives 64.
-            const std::uint8_t volume = parameter & VolumeParameterMask;
-            return CellFields{.Volume = volume > MaxVolume ? MaxVolume : volume};
-        }
-        case SourceEffect::PatternBreak:
-            // The KVL pattern break always goes to row 0 of the next pattern.
-            return CellFields{.Code = static_cast<std::uint8_t>(EffectCode::PatternBreak),
-                              .Parameter = 0};
-        case SourceEffect::SetSpeed:
-            return with(EffectCode::SetSpeed);
-        case SourceEffect::Panning:
-        case SourceEffect::Extended:
-            break;
+    const auto mod_effect = static_cast<ModEffect>(effect);
+    if (mod_effect == ModEffect::SetVolume) {
+        // Masked first, then limited: 0x80 gives 0, 0xFF gives 64.
+        const std::uint8_t volume = parameter & VolumeParameterMask;
+        return CellFields{.Volume = volume > MaxVolume ? MaxVolume : volume};
     }
-    return CellFields{};
+    const std::optional<EffectCode> code = EffectCodeOf(mod_effect);
+    if (!code || (mod_effect == ModEffect::Arpeggio && parameter == 0)) {
+        // Effect 0 with parameter 0 is the absence of an effect: an all-zero MOD cell must come
+        // out as EmptyCell, or trailing empty patterns would be stored.
+        return CellFields{};
+    }
+    // The KVL pattern break always goes to row 0 of the next pattern.
+    return CellFields{
+        .Code = static_cast<std::uint8_t>(*code),
+        .Parameter = mod_effect == ModEffect::PatternBreak ? std::uint8_t{0} : parameter};
 }
 
 // Translated cells with only the volume, effect code and parameter bits of each possible
@@ -90,26 +62,20 @@ constexpr auto BuildNotes() {
 constexpr auto NoteOfPeriod = BuildNotes();
 constexpr auto EffectBits = BuildEffectBits();
 
-static_assert(NoteOfPeriod[856] == 12 && NoteOfPeriod[857] == 11 && NoteOfPeriod[1713] == NoNote);
-
 }  // namespace
 
-std::uint8_t NoteForPeriod(std::uint16_t period) {
-    return NoteOfPeriod[period % PeriodRange];
-}
-
 PackedCell TranslateCell(std::uint32_t value) {
-    const SourceCell source = SplitSourceCell(value);
+    const ModCellFields mod = SplitModCell(value);
     // Instrument 0 (none) wraps to 255 and masks to 127, the KVL "none".
-    const auto instrument = static_cast<std::uint8_t>(source.Instrument - 1);
-    return PackedCell{NoteOfPeriod[source.Period]} << CellBits::NoteShift |
+    const auto instrument = static_cast<std::uint8_t>(mod.Instrument - 1);
+    return PackedCell{NoteOfPeriod[mod.Period]} << CellBits::NoteShift |
            (PackedCell{instrument} & CellBits::InstrumentMask) << CellBits::InstrumentShift |
            EffectBits[value & EffectIndexMask];
 }
 
-void TranslateCells(std::uint8_t* cells, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k, cells += CellBytes) {
-        PutLittleLong(cells, TranslateCell(SwapLong(cells)));
+void TranslateCells(std::uint8_t* target, const std::uint8_t* source, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k, target += CellBytes, source += CellBytes) {
+        PutLittleLong(target, TranslateCell(SwapLong(source)));
     }
 }
 
@@ -134,7 +100,7 @@ struct EffectBack {
 };
 
 constexpr std::uint32_t BitsOf(const CellFields& fields) {
-    return JoinSourceCell(CellBackOf(fields).Cell);
+    return JoinModCell(CellBackOf(fields).Cell);
 }
 
 constexpr auto BuildNoteInstrumentBits() {
@@ -162,8 +128,8 @@ constexpr auto BuildEffectBack() {
                                 .Parameter = static_cast<std::uint8_t>(index >> 4)};
         CellFields with_volume = fields;
         with_volume.Volume = 0;
-        const bool volume_shows = CellBackOf(with_volume).Cell.Effect ==
-                                  static_cast<std::uint8_t>(SourceEffect::SetVolume);
+        const bool volume_shows =
+            CellBackOf(with_volume).Cell.Effect == static_cast<std::uint8_t>(ModEffect::SetVolume);
         effects[index] = {.Bits = static_cast<std::uint16_t>(BitsOf(fields)),
                           .VolumeMask = static_cast<std::uint16_t>(volume_shows ? 0xFFFF : 0)};
     }

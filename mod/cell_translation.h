@@ -13,7 +13,7 @@
 
 // Periods of the 60 notes, strictly decreasing; note number = 12 x octave row + semitone.
 // Row 2 holds 321, 303, 286, 270 and 229 where other trackers' tables have 320, 302, 285, 269
-// and 226: that is the target's own table, kept as it is.
+// and 226: that is KVL's own table, kept as it is, since KVL players tune their notes by it.
 inline constexpr std::array<std::uint16_t, NoteCount> PeriodTable = {
     1712, 1616, 1525, 1440, 1359, 1283, 1211, 1143, 1078, 1018, 961, 907,  //
     856,  808,  763,  720,  679,  641,  605,  571,  539,  509,  480, 453,  //
@@ -22,8 +22,8 @@ inline constexpr std::array<std::uint16_t, NoteCount> PeriodTable = {
     107,  101,  95,   90,   85,   80,   76,   71,   67,   64,   60,  57,
 };
 
-// Effect numbers of the source format.
-enum class SourceEffect : std::uint8_t {
+// Effect numbers of a MOD cell.
+enum class ModEffect : std::uint8_t {
     Arpeggio = 0,
     PortamentoUp = 1,
     PortamentoDown = 2,
@@ -42,15 +42,15 @@ enum class SourceEffect : std::uint8_t {
     SetSpeed = 15,
 };
 
-// A source cell, taken from its big-endian 32-bit value.
-struct SourceCell {
+// A MOD cell, taken from its big-endian 32-bit value.
+struct ModCellFields {
     std::uint16_t Period = 0;     // 0 to 4095; 0 is no note
     std::uint8_t Instrument = 0;  // 0 to 255; 0 is none
     std::uint8_t Effect = 0;      // 0 to 15
     std::uint8_t Parameter = 0;
 };
 
-constexpr SourceCell SplitSourceCell(std::uint32_t value) {
+constexpr ModCellFields SplitModCell(std::uint32_t value) {
     return {
         .Period = static_cast<std::uint16_t>(value >> 16 & 0x0FFF),
         .Instrument = static_cast<std::uint8_t>((value >> 24 & 0xF0) | (value >> 12 & 0x0F)),
@@ -59,39 +59,56 @@ constexpr SourceCell SplitSourceCell(std::uint32_t value) {
     };
 }
 
-// The big-endian value of a source cell: the instrument's high nibble, the period's 12 bits, the
+// The big-endian value of a MOD cell: the instrument's high nibble, the period's 12 bits, the
 // instrument's low nibble, the effect and the parameter.
-constexpr std::uint32_t JoinSourceCell(const SourceCell& cell) {
+constexpr std::uint32_t JoinModCell(const ModCellFields& cell) {
     return std::uint32_t{cell.Instrument & 0xF0u} << 24 |
            std::uint32_t{cell.Period & 0x0FFFu} << 16 |
            std::uint32_t{cell.Instrument & 0x0Fu} << 12 | std::uint32_t{cell.Effect & 0x0Fu} << 8 |
            cell.Parameter;
 }
 
-// The note of a period, by the table walk: the highest index whose period is still at least
-// the source period, so a period between two entries takes the lower pitch. 0 and periods above
-// the table's first entry give NoNote.
-constexpr std::uint8_t WalkPeriodTable(std::uint16_t period) {
-    std::uint8_t note = NoNote;
-    if (period != 0) {
-        for (std::size_t index = 0; index < PeriodTable.size(); ++index) {
-            if (PeriodTable[index] >= period) {
-                note = static_cast<std::uint8_t>(index);
-            }
+// The MOD effects that a packed cell holds as an effect code of its own, each beside its code:
+// one list, from which both ways are built. What it leaves out has no code: set volume moves into
+// the volume field, panning (8) and the extended effects (14) are dropped.
+struct EffectPair {
+    ModEffect Mod;
+    EffectCode Code;
+};
+
+inline constexpr EffectPair EffectPairs[] = {
+    {ModEffect::Arpeggio, EffectCode::Arpeggio},
+    {ModEffect::PortamentoUp, EffectCode::PortamentoUp},
+    {ModEffect::PortamentoDown, EffectCode::PortamentoDown},
+    {ModEffect::TonePortamento, EffectCode::TonePortamento},
+    {ModEffect::Vibrato, EffectCode::Vibrato},
+    {ModEffect::TonePortamentoVolumeSlide, EffectCode::TonePortamentoVolumeSlide},
+    {ModEffect::VibratoVolumeSlide, EffectCode::VibratoVolumeSlide},
+    {ModEffect::Tremolo, EffectCode::Tremolo},
+    {ModEffect::SampleOffset, EffectCode::SampleOffset},
+    {ModEffect::VolumeSlide, EffectCode::VolumeSlide},
+    {ModEffect::PositionJump, EffectCode::PositionJump},
+    {ModEffect::PatternBreak, EffectCode::PatternBreak},
+    {ModEffect::SetSpeed, EffectCode::SetSpeed},
+};
+
+// The effect code of a MOD effect; none for set volume, panning and the extended effects.
+constexpr std::optional<EffectCode> EffectCodeOf(ModEffect effect) {
+    for (const EffectPair& pair : EffectPairs) {
+        if (pair.Mod == effect) {
+            return pair.Code;
         }
     }
-    return note;
+    return std::nullopt;
 }
 
-// The same as WalkPeriodTable, by a table built once at compile time.
-std::uint8_t NoteForPeriod(std::uint16_t period);
-
-// Pure: the PackedCell of the source cell with big-endian value `value`.
+// Pure: the PackedCell of the MOD cell with big-endian value `value`.
 PackedCell TranslateCell(std::uint32_t value);
 
-// Translates `count` consecutive 4-byte source cells in place, each into its PackedCell stored
-// least significant byte first. Kept beside TranslateCell so that the loop inlines it.
-void TranslateCells(std::uint8_t* cells, std::size_t count);
+// Translates `count` consecutive 4-byte MOD cells of `source` into `target`, each into its
+// PackedCell stored least significant byte first. Kept beside TranslateCell so that the loop
+// inlines it.
+void TranslateCells(std::uint8_t* target, const std::uint8_t* source, std::size_t count);
 
 // ---------------------------------------------------------------------------------------------
 // The way back.
@@ -110,41 +127,16 @@ enum CellBackLoss : std::uint8_t {
 };
 
 struct CellBack {
-    SourceCell Cell;
+    ModCellFields Cell;
     std::uint8_t Losses = NoCellLoss;  // CellBackLoss bits
 };
 
 // The MOD effect that an effect code stands for; none for codes 5, 12 and 15.
-constexpr std::optional<SourceEffect> SourceEffectOf(std::uint8_t code) {
-    switch (static_cast<EffectCode>(code)) {
-        case EffectCode::SetSpeed:
-            return SourceEffect::SetSpeed;
-        case EffectCode::Vibrato:
-            return SourceEffect::Vibrato;
-        case EffectCode::PatternBreak:
-            return SourceEffect::PatternBreak;
-        case EffectCode::PortamentoDown:
-            return SourceEffect::PortamentoDown;
-        case EffectCode::PortamentoUp:
-            return SourceEffect::PortamentoUp;
-        case EffectCode::Arpeggio:
-            return SourceEffect::Arpeggio;
-        case EffectCode::TonePortamentoVolumeSlide:
-            return SourceEffect::TonePortamentoVolumeSlide;
-        case EffectCode::VibratoVolumeSlide:
-            return SourceEffect::VibratoVolumeSlide;
-        case EffectCode::PositionJump:
-            return SourceEffect::PositionJump;
-        case EffectCode::Tremolo:
-            return SourceEffect::Tremolo;
-        case EffectCode::VolumeSlide:
-            return SourceEffect::VolumeSlide;
-        case EffectCode::TonePortamento:
-            return SourceEffect::TonePortamento;
-        case EffectCode::SampleOffset:
-            return SourceEffect::SampleOffset;
-        case EffectCode::None:
-            break;
+constexpr std::optional<ModEffect> ModEffectOf(std::uint8_t code) {
+    for (const EffectPair& pair : EffectPairs) {
+        if (static_cast<std::uint8_t>(pair.Code) == code) {
+            return pair.Mod;
+        }
     }
     return std::nullopt;
 }
@@ -163,12 +155,12 @@ constexpr CellBack CellBackOf(const CellFields& fields) {
     }
     back.Cell.Instrument = fields.Instrument == NoInstrument ? 0 : fields.Instrument + 1;
 
-    std::optional<SourceEffect> effect = SourceEffectOf(fields.Code);
+    std::optional<ModEffect> effect = ModEffectOf(fields.Code);
     if (fields.Code == static_cast<std::uint8_t>(EffectCode::None)) {
         back.Losses |= fields.Parameter != NoParameter ? EffectHeldAsNone : NoCellLoss;
     } else if (!effect) {
         back.Losses |= UnusedCode;
-    } else if (effect == SourceEffect::Arpeggio && fields.Parameter == 0) {
+    } else if (effect == ModEffect::Arpeggio && fields.Parameter == 0) {
         // Effect 0 with parameter 0 is an empty MOD cell's.
         effect.reset();
         back.Losses |= EffectHeldAsNone;
@@ -178,14 +170,14 @@ constexpr CellBack CellBackOf(const CellFields& fields) {
         back.Cell.Parameter = fields.Parameter;
         back.Losses |= fields.Volume != NoVolume ? VolumeBesideEffect : NoCellLoss;
     } else if (fields.Volume != NoVolume) {
-        back.Cell.Effect = static_cast<std::uint8_t>(SourceEffect::SetVolume);
+        back.Cell.Effect = static_cast<std::uint8_t>(ModEffect::SetVolume);
         back.Cell.Parameter = fields.Volume > MaxVolume ? MaxVolume : fields.Volume;
         back.Losses |= fields.Volume > MaxVolume ? VolumeAbove64 : NoCellLoss;
     }
     return back;
 }
 
-// The same as JoinSourceCell(CellBackOf(UnpackCell(cell)).Cell), by tables built from it.
+// The same as JoinModCell(CellBackOf(UnpackCell(cell)).Cell), by tables built from it.
 std::uint32_t TranslateCellBack(PackedCell cell);
 
 // Translates `count` consecutive packed cells (least significant byte first) in place into MOD

@@ -26,11 +26,7 @@ bool CutInField(const Text& text, std::size_t width) {
     return kept.size() > width || kept.find('\0') != std::string_view::npos;
 }
 
-bool HoldsACell(const std::uint8_t* pattern, std::size_t bytes) {
-    return std::any_of(pattern, pattern + bytes, [](std::uint8_t b) { return b != EmptyCellByte; });
-}
-
-void TallySlot(ModFitLosses& losses, const SampleSlot& slot, std::size_t index) {
+void TallySlot(KvlToModLosses& losses, const SampleSlot& slot, std::size_t index) {
     losses.SlotFields += slot.Reserved != 0 || slot.SlotWord != DefaultSlotWord ? 1 : 0;
     if (index >= SampleCount) {
         const bool holds = !Significant(slot.Name.View()).empty() || slot.Volume != DefaultVolume ||
@@ -50,10 +46,10 @@ void TallySlot(ModFitLosses& losses, const SampleSlot& slot, std::size_t index) 
     // the MOD module holds.
     const bool looped = fields.LoopLengthWords > NoLoopWords;
     const std::uint32_t loop_end = fields.LoopStartWords + fields.LoopLengthWords;
-    losses.LoopsPastEnd += looped && loop_end > fields.LengthWords ? 1 : 0;
+    losses.LoopsGrownPastEnd += looped && loop_end > fields.LengthWords ? 1 : 0;
 }
 
-void TallyOrders(ModFitLosses& losses, const OrderList& orders, const ModOrders& written,
+void TallyOrders(KvlToModLosses& losses, const OrderList& orders, const ModOrders& written,
                  std::size_t channels) {
     losses.NoEndMarker = written.EndMarked ? 0 : 1;
     for (std::size_t i = 0; i < orders.size(); ++i) {
@@ -69,7 +65,7 @@ void TallyOrders(ModFitLosses& losses, const OrderList& orders, const ModOrders&
     }
 }
 
-void TallyCells(ModFitLosses& losses, const std::uint8_t* cells, std::size_t count) {
+void TallyKvlCellLosses(KvlToModLosses& losses, const std::uint8_t* cells, std::size_t count) {
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint8_t lost =
             CellBackOf(UnpackCell(GetLittleLong(cells + k * CellBytes))).Losses;
@@ -98,7 +94,8 @@ std::string WhyModCannotHold(const SongModel& model) {
     return {};
 }
 
-void TallyModFit(const SongModel& model, std::size_t stored_patterns, ModFitLosses& losses) {
+void TallyKvlToModLosses(const SongModel& model, std::size_t stored_patterns,
+                         KvlToModLosses& losses) {
     losses.TitlesCut = CutInField(model.Title, TitleSize) ? 1 : 0;
     for (std::size_t i = 0; i < model.Slots.size(); ++i) {
         TallySlot(losses, model.Slots[i], i);
@@ -110,7 +107,8 @@ void TallyModFit(const SongModel& model, std::size_t stored_patterns, ModFitLoss
     const std::size_t pattern_bytes = PatternBytes(channels);
     const std::size_t named = std::min(stored_patterns, written.PatternsWritten);
     for (std::size_t p = named; p < stored_patterns; ++p) {
-        losses.PatternsUnnamed += HoldsACell(model.Patterns + p * pattern_bytes, pattern_bytes);
+        losses.PatternsUnnamed +=
+            HoldsACell(model.Patterns + p * pattern_bytes, pattern_bytes) ? 1 : 0;
     }
-    TallyCells(losses, model.Patterns, named * RowsPerPattern * channels);
+    TallyKvlCellLosses(losses, model.Patterns, named * RowsPerPattern * channels);
 }

@@ -15,7 +15,7 @@ std::string WhyModCannotHold(const SongModel& model);
 
 // What the MOD module of a song does not hold as the song has it. Each count is of things the
 // MOD reader would not give back as they were.
-struct ModFitLosses {
+struct KvlToModLosses {
     std::uint32_t TitlesCut = 0;  // 0 or 1: longer than 20 bytes, or holding a NUL byte
     std::uint32_t NamesCut = 0;   // in slots 1 to 31, the same with 22 bytes
     // Slots 32 to 63 without a sample that hold a name, a volume other than 64 or loop points.
@@ -26,7 +26,7 @@ struct ModFitLosses {
     std::uint32_t OddLengths = 0;  // samples of an odd number of bytes: one byte of silence added
     std::uint32_t LoopsMoved = 0;  // loops whose start or end a MOD header cannot hold exactly
     // Loops that the MOD module has end past their sample's end, which its reader cuts again.
-    std::uint32_t LoopsPastEnd = 0;
+    std::uint32_t LoopsGrownPastEnd = 0;
     std::uint32_t NoEndMarker = 0;        // 0 or 1: the song then ends after 128 positions
     std::uint32_t EntriesFrom128 = 0;     // order entries from 128 on other than 0 and the marker
     std::uint32_t EntriesOutOfRange = 0;  // entries naming a pattern no such MOD module holds
@@ -41,4 +41,5 @@ struct ModFitLosses {
 
 // Tallies what the MOD module of `model`, which holds `stored_patterns` patterns in its store,
 // loses. Call it before BuildModImage, which turns the store into MOD cells.
-void TallyModFit(const SongModel& model, std::size_t stored_patterns, ModFitLosses& losses);
+void TallyKvlToModLosses(const SongModel& model, std::size_t stored_patterns,
+                         KvlToModLosses& losses);

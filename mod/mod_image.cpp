@@ -23,6 +23,19 @@ void PutSampleHeader(std::uint8_t* header, const ModSampleFields& sample) {
 
 }  // namespace
 
+ModSampleFields ReadModSampleHeader(std::span<const std::uint8_t, HeaderSize> header,
+                                    std::size_t i) {
+    const std::uint8_t* bytes = header.data() + SampleHeaderOffset(i);
+    ModSampleFields sample;
+    std::copy_n(bytes + NameInHeader, NameSize, sample.Name.begin());
+    sample.LengthWords = SwapWord(bytes + LengthInHeader);
+    sample.Finetune = bytes[FinetuneInHeader];
+    sample.Volume = bytes[VolumeInHeader];
+    sample.LoopStartWords = SwapWord(bytes + LoopStartInHeader);
+    sample.LoopLengthWords = SwapWord(bytes + LoopLengthInHeader);
+    return sample;
+}
+
 void PutModText(std::span<std::uint8_t> field, std::string_view text) {
     const std::size_t kept = std::min(field.size(), text.size());
     std::copy_n(text.begin(), kept, field.begin());
@@ -44,8 +57,7 @@ void PutModHeader(const ModHeaderFields& fields, std::span<std::uint8_t, HeaderS
     std::fill(header.begin(), header.end(), std::uint8_t{0});
     std::copy(fields.Title.begin(), fields.Title.end(), header.begin() + TitleOffset);
     for (std::size_t i = 0; i < SampleCount; ++i) {
-        PutSampleHeader(header.data() + SampleHeadersOffset + i * SampleHeaderSize,
-                        fields.Samples[i]);
+        PutSampleHeader(header.data() + SampleHeaderOffset(i), fields.Samples[i]);
     }
     header[SongLengthOffset] = fields.SongLength;
     header[UnusedByteOffset] = fields.UnusedByte;
@@ -54,22 +66,19 @@ void PutModHeader(const ModHeaderFields& fields, std::span<std::uint8_t, HeaderS
 }
 
 void GatherModImage(const ModHeaderFields& fields, ByteView patterns,
-                    std::span<const ByteView, SampleCount> bodies, ModImage& image) {
+                    std::span<const ByteView, SampleCount> bodies, BodySign sign, ModImage& image) {
     PutModHeader(fields, image.Header);
-    std::size_t count = 0;
-    image.Pieces[count++] = image.Header;
-    image.Pieces[count++] = patterns;
+    image.File.Clear();
+    image.File.Add(image.Header);
+    image.File.Add(patterns);
     for (const ByteView body : bodies) {
-        if (!body.empty()) {
-            image.Pieces[count++] = body;
+        if (!body.empty() && sign == BodySign::Unsigned) {
+            image.File.AddFlipped(body);
+        } else if (!body.empty()) {
+            image.File.Add(body);
         }
         if (body.size() % BytesPerWord != 0) {
-            image.Pieces[count++] = SignedSilence;
+            image.File.Add(SignedSilence);
         }
-    }
-    image.PieceCount = count;
-    image.Bytes = 0;
-    for (const ByteView piece : image.View()) {
-        image.Bytes += piece.size();
     }
 }

@@ -12,7 +12,7 @@
 
 #include "mod/mod_layout.h"
 #include "song/packed_cell.h"
-#include "util/file_io.h"
+#include "util/gathered_file.h"
 
 // One sample header, field by field as the file holds it.
 struct ModSampleFields {
@@ -25,6 +25,10 @@ struct ModSampleFields {
 
     friend bool operator==(const ModSampleFields&, const ModSampleFields&) = default;
 };
+
+// The fields of sample header `i` of a MOD header: the inverse of what PutModHeader writes there.
+ModSampleFields ReadModSampleHeader(std::span<const std::uint8_t, ModLayout::HeaderSize> header,
+                                    std::size_t i);
 
 // Everything before the patterns.
 struct ModHeaderFields {
@@ -50,22 +54,26 @@ void PutModHeader(const ModHeaderFields& fields,
 struct ModImage {
     std::array<std::uint8_t, ModLayout::HeaderSize> Header{};
     // Header, patterns, then each body, and a byte of silence after a body of an odd length.
-    std::array<ByteView, 2 + 2 * ModLayout::SampleCount> Pieces{};
-    std::size_t PieceCount = 0;
+    GatheredFile<2 + 2 * ModLayout::SampleCount> File;
     std::size_t PatternsWritten = 0;  // set by the MOD writer
-    std::uint64_t Bytes = 0;          // the file's size
 
     ModImage() = default;
     // Its first piece points into itself.
     ModImage(const ModImage&) = delete;
     ModImage& operator=(const ModImage&) = delete;
+};
 
-    std::span<const ByteView> View() const { return std::span(Pieces).first(PieceCount); }
+// What the bodies given to GatherModImage are: the signed bytes a MOD module holds, or unsigned
+// ones (a song's, read from a KVL module) to go out with their sign flipped.
+enum class BodySign : std::uint8_t {
+    Signed,
+    Unsigned,
 };
 
 // Fills `image` with the file of `fields`, `patterns` (raw cells, as the file holds them) and
-// `bodies` (signed, one per sample in slot order, each as long as its length says or one byte
-// shorter), which must stay as they are while the image is in use. A body of an odd number of
-// bytes is followed by one byte of silence, so that it fills its words.
+// `bodies` (one per sample in slot order, each as long as its length says or one byte shorter),
+// which must stay as they are while the image is in use. A body of an odd number of bytes is
+// followed by one byte of silence, so that it fills its words.
 void GatherModImage(const ModHeaderFields& fields, ByteView patterns,
-                    std::span<const ByteView, ModLayout::SampleCount> bodies, ModImage& image);
+                    std::span<const ByteView, ModLayout::SampleCount> bodies, BodySign sign,
+                    ModImage& image);

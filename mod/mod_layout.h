@@ -1,4 +1,5 @@
-// The source module's on-disk layout: the 31-sample MOD format. All multi-byte numbers are
+// The MOD module's on-disk layout: the 31-sample MOD format, read by the MOD reader and written by
+// the MOD writer. All multi-byte numbers are
 // big-endian. Offsets are from the start of the file unless they are named "In..." (relative to
 // the start of one sample header).
 #pragma once
@@ -16,6 +17,11 @@ inline constexpr std::size_t TitleSize = 20;
 inline constexpr std::size_t SampleHeadersOffset = 20;
 inline constexpr std::size_t SampleHeaderSize = 30;
 inline constexpr std::size_t SampleCount = 31;
+
+// Where sample header `i` (0 to 30) starts.
+constexpr std::size_t SampleHeaderOffset(std::size_t i) {
+    return SampleHeadersOffset + i * SampleHeaderSize;
+}
 
 inline constexpr std::size_t NameInHeader = 0;
 inline constexpr std::size_t NameSize = 22;
@@ -46,8 +52,6 @@ inline constexpr std::uint16_t MaxWords = 0xFFFF;
 inline constexpr std::uint32_t MaxSampleBytes = std::uint32_t{MaxWords} * BytesPerWord;
 // A loop length of one word is how trackers write "no loop".
 inline constexpr std::uint16_t NoLoopWords = 1;
-// Sample bytes are signed; flipping this bit turns them into the model's unsigned ones and back.
-inline constexpr std::uint8_t SignBit = 0x80;
 
 static_assert(SampleHeadersOffset + SampleCount * SampleHeaderSize == SongLengthOffset);
 static_assert(OrdersOffset + OrderCount == SignatureOffset);

@@ -1,6 +1,7 @@
 #include "mod/mod_losses.h"
 
 #include "mod/cell_translation.h"
+#include "mod/mod_image.h"
 #include "util/byte_order.h"
 
 namespace {
@@ -13,23 +14,23 @@ constexpr std::uint16_t HighestPeriod = PeriodTable.front();
 
 }  // namespace
 
-void TallyCells(LossTally& tally, std::span<const std::uint8_t> cells) {
+void TallyModCellLosses(ModToKvlLosses& tally, std::span<const std::uint8_t> cells) {
     for (std::size_t at = 0; at + CellBytes <= cells.size(); at += CellBytes) {
-        const SourceCell cell = SplitSourceCell(SwapLong(cells.data() + at));
+        const ModCellFields cell = SplitModCell(SwapLong(cells.data() + at));
         if (cell.Period > HighestPeriod) {
             ++tally.PeriodsAboveTable;
         }
-        switch (static_cast<SourceEffect>(cell.Effect)) {
-            case SourceEffect::Panning:
+        switch (static_cast<ModEffect>(cell.Effect)) {
+            case ModEffect::Panning:
                 ++tally.Panning;
                 break;
-            case SourceEffect::Extended:
+            case ModEffect::Extended:
                 ++tally.Extended[cell.Parameter >> SubCommandShift];
                 break;
-            case SourceEffect::PatternBreak:
+            case ModEffect::PatternBreak:
                 tally.BreakRows += cell.Parameter != 0 ? 1 : 0;
                 break;
-            case SourceEffect::SetVolume:
+            case ModEffect::SetVolume:
                 tally.LoudVolumes += cell.Parameter > MaxVolume ? 1 : 0;
                 break;
             default:
@@ -38,21 +39,19 @@ void TallyCells(LossTally& tally, std::span<const std::uint8_t> cells) {
     }
 }
 
-void TallySampleHeaders(LossTally& tally,
-                        std::span<const std::uint8_t, ModLayout::HeaderSize> header) {
+void TallyModHeaderLosses(ModToKvlLosses& tally,
+                          std::span<const std::uint8_t, ModLayout::HeaderSize> header) {
     const std::uint8_t song_length = header[SongLengthOffset];
     tally.LongSongLength = song_length > OrderCount ? song_length : 0;
     for (std::size_t i = 0; i < SampleCount; ++i) {
-        const std::uint8_t* sample = header.data() + SampleHeadersOffset + i * SampleHeaderSize;
-        const std::uint16_t length = SwapWord(sample + LengthInHeader);
-        if (length == 0) {
+        const ModSampleFields sample = ReadModSampleHeader(header, i);
+        if (sample.LengthWords == 0) {
             continue;
         }
-        if ((sample[FinetuneInHeader] & FinetuneMask) != 0) {
+        if ((sample.Finetune & FinetuneMask) != 0) {
             ++tally.Finetunes;
         }
-        if (SwapWord(sample + LoopLengthInHeader) > NoLoopWords &&
-            SwapWord(sample + LoopStartInHeader) >= length) {
+        if (sample.LoopLengthWords > NoLoopWords && sample.LoopStartWords >= sample.LengthWords) {
             ++tally.LoopsPastEnd;
         }
     }

@@ -11,7 +11,7 @@
 
 inline constexpr std::size_t SubCommandCount = 16;
 
-struct LossTally {
+struct ModToKvlLosses {
     std::uint32_t Panning = 0;  // cells with effect 8: dropped
     // Cells with effect 14, dropped, by sub-command (the high nibble of the parameter).
     std::array<std::uint32_t, SubCommandCount> Extended{};
@@ -26,9 +26,9 @@ struct LossTally {
 };
 
 // Tallies whole source cells as the file holds them (big-endian), before their translation.
-void TallyCells(LossTally& tally, std::span<const std::uint8_t> cells);
+void TallyModCellLosses(ModToKvlLosses& tally, std::span<const std::uint8_t> cells);
 
 // Tallies the song length and the 31 sample headers of a source header. Only samples with a
 // body count: what an empty slot carries cannot be heard either way.
-void TallySampleHeaders(LossTally& tally,
-                        std::span<const std::uint8_t, ModLayout::HeaderSize> header);
+void TallyModHeaderLosses(ModToKvlLosses& tally,
+                          std::span<const std::uint8_t, ModLayout::HeaderSize> header);

@@ -6,9 +6,9 @@
 #include <span>
 
 #include "mod/cell_translation.h"
+#include "mod/mod_image.h"
 #include "mod/mod_layout.h"
-#include "mod/sample_sign.h"
-#include "util/byte_order.h"
+#include "util/contract.h"
 #include "util/text_field.h"
 
 namespace {
@@ -19,75 +19,61 @@ using namespace ModLayout;
 // loop start plus loop length can pass 65,535 words.
 constexpr std::uint32_t WordBytes = BytesPerWord;
 
-using Header = std::array<std::uint8_t, HeaderSize>;
+using Header = std::span<const std::uint8_t, HeaderSize>;
 
-void LoadSlot(SampleSlot& slot, const std::uint8_t* header) {
-    slot.Name = FixedFieldToText(std::span(header + NameInHeader, NameSize));
-    slot.Volume = header[VolumeInHeader];  // kept as it is, even above 64
+// Every field of the slot: the model may hold another song's slot.
+void LoadSlot(SampleSlot& slot, const ModSampleFields& fields) {
+    slot.Name = FixedFieldToText(fields.Name);
+    slot.Reserved = 0;
+    slot.Volume = fields.Volume;  // kept as it is, even above 64
+    slot.SlotWord = DefaultSlotWord;
     const SampleBytes bytes =
-        SampleBytesOf(SwapWord(header + LengthInHeader), SwapWord(header + LoopStartInHeader),
-                      SwapWord(header + LoopLengthInHeader));
+        SampleBytesOf(fields.LengthWords, fields.LoopStartWords, fields.LoopLengthWords);
     slot.Length = bytes.Length;
     slot.LoopStart = bytes.LoopStart;
     slot.LoopEnd = bytes.LoopEnd;
 }
 
-// Copies the order entries and sets the end marker; returns the highest entry. Every one of
-// the 128 entries counts, also those after the song length.
+// Copies the order entries, clears those a MOD module does not have and sets the end marker;
+// returns the highest of the 128 entries. Every one of them counts, also those after the song
+// length: trackers store every pattern that any entry names, so the sample bodies begin after
+// the highest of them, and a reader that counted only the entries played would look for the
+// bodies too early in each module that keeps an unplayed pattern.
 std::uint8_t LoadOrders(OrderList& orders, const Header& header) {
     const std::uint8_t* entries = header.data() + OrdersOffset;
     std::copy_n(entries, OrderCount, orders.begin());
+    std::fill(orders.begin() + OrderCount, orders.end(), std::uint8_t{0});
     orders[header[SongLengthOffset]] = OrderEndMarker;
     return *std::max_element(entries, entries + OrderCount);
 }
 
-// Reads the pattern block into the store and translates every cell the file supplied in full;
-// the others keep the EmptyCell that the store was cleared to.
-ReadResult LoadPatterns(SongModel& model, const OpenFile& source, std::size_t bytes,
-                        LossTally* losses) {
-    const ReadResult read = ReadAt(source, PatternsOffset, std::span(model.Patterns, bytes));
-    const std::size_t whole_cells = read.Got / CellBytes;
+// Translates the pattern block into the store, every cell the file supplied in full; the rest of
+// the store, a cell cut off by the end of the file included, becomes EmptyCell. False when the
+// file ends before the block does.
+bool LoadPatterns(SongModel& model, ByteView mod, std::size_t bytes, ModToKvlLosses* losses) {
+    const ByteView block =
+        mod.subspan(PatternsOffset, std::min(bytes, mod.size() - PatternsOffset));
+    const std::size_t whole_cells = block.size() / CellBytes;
     if (losses != nullptr) {
-        TallyCells(*losses, std::span(model.Patterns, whole_cells * CellBytes));
+        TallyModCellLosses(*losses, block.first(whole_cells * CellBytes));
     }
-    TranslateCells(model.Patterns, whole_cells);
-    // A cell cut off by the end of the file was partly overwritten by the read.
-    std::memset(model.Patterns + whole_cells * CellBytes, EmptyCellByte, read.Got % CellBytes);
-    return read;
+    TranslateCells(model.Patterns, block.data(), whole_cells);
+    ClearPatternsFrom(model, whole_cells * CellBytes);
+    return block.size() == bytes;
 }
 
-// Reads one body into its block; bytes the file does not supply become silence.
-ReadResult LoadBody(const SampleSlot& slot, const OpenFile& source, std::uint64_t offset) {
-    const ReadResult read = ReadAt(source, offset, std::span(slot.Body, slot.Length));
-    FlipSign(slot.Body, read.Got);
-    std::memset(slot.Body + read.Got, UnsignedSilence, read.Wanted - read.Got);
-    return read;
-}
-
-// Takes in one read's result: a failed read ends the load, a short one marks it truncated.
-bool Absorb(LoadResult& result, const ReadResult& read) {
-    if (read.Error != 0) {
-        result.Status = LoadStatus::ReadFailed;
-        result.Error = read.Error;
-        return false;
-    }
-    result.Truncated = result.Truncated || read.EndOfFile();
-    return true;
-}
-
-LoadResult Load(SongModel& model, const OpenFile& source, std::uint16_t channels,
-                LossTally* losses) {
+LoadResult Load(SongModel& model, ByteView mod, std::uint16_t channels, ModToKvlLosses* losses) {
+    VELDRAN_EXPECTS(mod.size() >= HeaderSize && IsValidChannelCount(channels));
     LoadResult result;
-    ReleaseBodies(model);
     model.ChannelCount = channels;
-
-    Header header{};
-    if (!Absorb(result, ReadAt(source, 0, header))) {
-        return result;
-    }
-    model.Title = FixedFieldToText(std::span(header.data() + TitleOffset, TitleSize));
+    const auto header = mod.first<HeaderSize>();
+    model.Title = FixedFieldToText(header.subspan(TitleOffset, TitleSize));
     for (std::size_t i = 0; i < SampleCount; ++i) {
-        LoadSlot(model.Slots[i], header.data() + SampleHeadersOffset + i * SampleHeaderSize);
+        LoadSlot(model.Slots[i], ReadModSampleHeader(header, i));
+    }
+    // A MOD module has 31 slots; the KVL slots above them stay empty.
+    for (SampleSlot& slot : std::span(model.Slots).subspan(SampleCount)) {
+        ResetSlot(slot);
     }
     result.PatternsUsed = std::size_t{LoadOrders(model.Orders, header)} + 1;
     result.PatternsFit = PatternCapacity(channels);
@@ -96,26 +82,18 @@ LoadResult Load(SongModel& model, const OpenFile& source, std::uint16_t channels
         return result;
     }
     if (losses != nullptr) {
-        TallySampleHeaders(*losses, header);
+        TallyModHeaderLosses(*losses, header);
     }
 
     const std::size_t pattern_bytes = result.PatternsUsed * PatternBytes(channels);
-    if (!Absorb(result, LoadPatterns(model, source, pattern_bytes, losses))) {
-        return result;
-    }
+    result.Truncated = !LoadPatterns(model, mod, pattern_bytes, losses);
+    // The bodies follow the patterns, in slot order; what the file does not hold is silence.
     std::uint64_t offset = PatternsOffset + pattern_bytes;
     for (SampleSlot& slot : std::span(model.Slots).first(SampleCount)) {
-        if (slot.Length == 0) {
-            continue;
-        }
-        slot.Body = AllocBlock(slot.Length);
-        if (slot.Body == nullptr) {
-            result.Status = LoadStatus::OutOfMemory;
-            return result;
-        }
-        if (!Absorb(result, LoadBody(slot, source, offset))) {
-            return result;
-        }
+        const std::uint64_t present =
+            offset < mod.size() ? std::min<std::uint64_t>(slot.Length, mod.size() - offset) : 0;
+        slot.Body = present == 0 ? ByteView() : mod.subspan(offset, present);
+        result.Truncated = result.Truncated || present < slot.Length;
         offset += slot.Length;
     }
     return result;
@@ -132,15 +110,11 @@ SampleBytes SampleBytesOf(std::uint16_t length_words, std::uint16_t loop_start_w
             .LoopEnd = std::min((loop_start_words + loop_length) * WordBytes, length)};
 }
 
-LoadResult LoadSource(SongModel& model, OpenFile& source, std::uint16_t channels) {
-    const LoadResult result = Load(model, source, channels, nullptr);
-    static_cast<void>(source.Close());
-    return result;
+LoadResult LoadSource(SongModel& model, ByteView mod, std::uint16_t channels) {
+    return Load(model, mod, channels, nullptr);
 }
 
-LoadResult LoadSourceCountingLosses(SongModel& model, OpenFile& source, std::uint16_t channels,
-                                    LossTally& losses) {
-    const LoadResult result = Load(model, source, channels, &losses);
-    static_cast<void>(source.Close());
-    return result;
+LoadResult LoadSourceCountingLosses(SongModel& model, ByteView mod, std::uint16_t channels,
+                                    ModToKvlLosses& losses) {
+    return Load(model, mod, channels, &losses);
 }

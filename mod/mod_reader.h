@@ -1,5 +1,5 @@
-// The MOD reader: loads a whole MOD module into the song model, translating every pattern cell
-// in place and turning the sample bodies from signed to unsigned 8-bit.
+// The MOD reader: loads a whole MOD module, held in memory, into the song model, translating every
+// pattern cell into the store. The bodies stay where they are, each slot viewing its own.
 #pragma once
 
 #include <cstddef>
@@ -7,20 +7,17 @@
 
 #include "mod/mod_losses.h"
 #include "song/song_model.h"
-#include "util/file_io.h"
+#include "util/byte_view.h"
 
 enum class LoadStatus : std::uint8_t {
     Loaded,
     TooManyPatterns,  // the order list names more patterns than the store holds
-    OutOfMemory,      // a sample body could not be obtained
-    ReadFailed,       // a read failed with an error (not the end of the file); Error says which
 };
 
 struct LoadResult {
     LoadStatus Status = LoadStatus::Loaded;
-    SystemError Error = 0;  // for ReadFailed
-    // The file ended before the data its header promises; what it lacks was filled with
-    // empty cells and silence.
+    // The file ends before the data its header promises; what it lacks are empty cells and
+    // silence.
     bool Truncated = false;
     std::size_t PatternsUsed = 0;  // the highest order entry + 1
     std::size_t PatternsFit = 0;   // what the store holds with this channel count
@@ -39,11 +36,14 @@ struct SampleBytes {
 SampleBytes SampleBytesOf(std::uint16_t length_words, std::uint16_t loop_start_words,
                           std::uint16_t loop_length_words);
 
-// The model must have been prepared (PrepareSong). Reads the source, closes it and fills the
-// model. On TooManyPatterns nothing is read into the store and no body is obtained.
-LoadResult LoadSource(SongModel& model, OpenFile& source, std::uint16_t channels);
+// Loads the MOD module whose file's bytes are `mod`, as many as the file has (at least its
+// header), as a module of `channels` channels. Every slot's body is a view of `mod`, still signed,
+// which must outlive the model's use; a body, a cell or a pattern that the file is too short to
+// hold is silence, EmptyCell, or empty. The model must be ready (OwnedSong::Ready); on
+// TooManyPatterns nothing is translated into the store.
+LoadResult LoadSource(SongModel& model, ByteView mod, std::uint16_t channels);
 
 // The same, and tallies into `losses` what the conversion loses: the sample headers and every
 // whole cell read, before they are translated.
-LoadResult LoadSourceCountingLosses(SongModel& model, OpenFile& source, std::uint16_t channels,
-                                    LossTally& losses);
+LoadResult LoadSourceCountingLosses(SongModel& model, ByteView mod, std::uint16_t channels,
+                                    ModToKvlLosses& losses);

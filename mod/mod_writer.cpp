@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "mod/cell_translation.h"
-#include "mod/sample_sign.h"
 #include "mod/source_layout.h"
 
 namespace {
@@ -75,12 +74,9 @@ void BuildModImage(SongModel& model, std::size_t stored_patterns, ModImage& imag
     PutModText(fields.Title, model.Title.View());
     std::array<ByteView, SampleCount> bodies{};
     for (std::size_t i = 0; i < SampleCount; ++i) {
-        SampleSlot& slot = model.Slots[i];
+        const SampleSlot& slot = model.Slots[i];
         fields.Samples[i] = SampleFieldsFor(slot);
-        if (slot.Body != nullptr) {
-            FlipSign(slot.Body, slot.Length);
-            bodies[i] = ByteView(slot.Body, slot.Length);
-        }
+        bodies[i] = slot.Body;
     }
     const ModOrders orders = OrdersFor(model.Orders, channels, stored_patterns);
     fields.SongLength = orders.SongLength;
@@ -95,6 +91,6 @@ void BuildModImage(SongModel& model, std::size_t stored_patterns, ModImage& imag
                 (orders.PatternsWritten - translated) * pattern_bytes);
 
     GatherModImage(fields, ByteView(model.Patterns, orders.PatternsWritten * pattern_bytes), bodies,
-                   image);
+                   BodySign::Unsigned, image);
     image.PatternsWritten = orders.PatternsWritten;
 }

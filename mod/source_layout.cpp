@@ -6,18 +6,27 @@
 
 namespace {
 
+// Every signature with its layout and that layout's channel count: the one table that the
+// detection, the channel count and the writer's signature are read from.
 struct KnownSignature {
     std::string_view Bytes;
     SourceLayout Layout;
+    std::uint16_t Channels;
 };
 
 // The first signature of each layout is the one a writer gives it.
 constexpr std::array<KnownSignature, 4> KnownSignatures{{
-    {"M.K.", SourceLayout::FourChannel},
-    {"FLT4", SourceLayout::FourChannel},
-    {"6CHN", SourceLayout::SixChannel},
-    {"8CHN", SourceLayout::EightChannel},
+    {"M.K.", SourceLayout::FourChannel, 4},
+    {"FLT4", SourceLayout::FourChannel, 4},
+    {"6CHN", SourceLayout::SixChannel, 6},
+    {"8CHN", SourceLayout::EightChannel, 8},
 }};
+
+static_assert(std::all_of(KnownSignatures.begin(), KnownSignatures.end(),
+                          [](const KnownSignature& known) {
+                              return known.Bytes.size() == ModLayout::SignatureSize &&
+                                     IsValidChannelCount(known.Channels);
+                          }));
 
 }  // namespace
 
@@ -33,32 +42,26 @@ SourceLayout ClassifySignature(std::span<const std::uint8_t, ModLayout::Signatur
 
 std::string_view WrittenSignature(std::uint16_t channels) {
     for (const auto& known : KnownSignatures) {
-        if (ChannelsOf(known.Layout) == channels) {
+        if (known.Channels == channels) {
             return known.Bytes;
         }
     }
     return {};
 }
 
-LayoutDetection DetectLayout(const OpenFile& source) {
-    std::array<std::uint8_t, ModLayout::SignatureSize> signature{};
-    const ReadResult read = ReadAt(source, ModLayout::SignatureOffset, signature);
-    if (!read.Complete()) {
-        return {.Error = read.Error};
+SourceLayout DetectLayout(ByteView module) {
+    if (module.size() < ModLayout::HeaderSize) {
+        return SourceLayout::Unrecognised;
     }
-    return {.Layout = ClassifySignature(signature)};
+    return ClassifySignature(
+        module.subspan(ModLayout::SignatureOffset).first<ModLayout::SignatureSize>());
 }
 
 std::uint16_t ChannelsOf(SourceLayout layout) {
-    switch (layout) {
-        case SourceLayout::FourChannel:
-            return 4;
-        case SourceLayout::SixChannel:
-            return 6;
-        case SourceLayout::EightChannel:
-            return 8;
-        case SourceLayout::Unrecognised:
-            break;
+    for (const auto& known : KnownSignatures) {
+        if (known.Layout == layout) {
+            return known.Channels;
+        }
     }
     return 0;
 }

@@ -7,9 +7,10 @@
 #include <string_view>
 
 #include "mod/mod_layout.h"
-#include "util/file_io.h"
+#include "util/byte_view.h"
 
-// Internal codes; no file holds them. The value 2 is never produced.
+// The layouts the converter reads, by its own codes: no file holds them. The value 2 is never
+// produced.
 enum class SourceLayout : std::uint8_t {
     FourChannel = 1,
     SixChannel = 4,
@@ -20,13 +21,9 @@ enum class SourceLayout : std::uint8_t {
 // Pure: the layout the signature bytes name. The comparison is exact and case-sensitive.
 SourceLayout ClassifySignature(std::span<const std::uint8_t, ModLayout::SignatureSize> signature);
 
-struct LayoutDetection {
-    SourceLayout Layout = SourceLayout::Unrecognised;
-    SystemError Error = 0;  // a read that failed: then nothing is known of the layout
-};
-
-// Reads the signature at its offset; a file too short to hold it is Unrecognised.
-LayoutDetection DetectLayout(const OpenFile& source);
+// The layout of the module whose file's bytes are `module`, by the signature at its offset; a
+// file too short to hold it is Unrecognised.
+SourceLayout DetectLayout(ByteView module);
 
 // 4, 6 or 8; 0 for Unrecognised.
 std::uint16_t ChannelsOf(SourceLayout layout);

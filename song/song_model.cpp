@@ -1,18 +1,52 @@
 #include "song/song_model.h"
 
+#include <algorithm>
 #include <cstring>
 
-namespace {
+#include "util/contract.h"
 
-Text SpacesOfLength(std::size_t length) {
-    Text text;
-    text.Length = static_cast<std::uint8_t>(length);
-    std::memset(text.Bytes.data(), ' ', length);
-    return text;
+OwnedSong::OwnedSong() {
+    Model.Patterns = AllocBlock(PatternStoreRequest);
+    if (Model.Patterns != nullptr) {
+        ResetSlots(Model);
+        ClearPatterns(Model);
+    }
 }
 
-// Whether any of the bytes differs from EmptyCellByte, that is any cell from EmptyCell. The
-// bytes are folded with AND rather than searched, so that the loop vectorises: a store of
+OwnedSong::~OwnedSong() {
+    FreeBlock(Model.Patterns);
+}
+
+void ResetSlots(SongModel& model) {
+    for (auto& slot : model.Slots) {
+        ResetSlot(slot);
+    }
+}
+
+void ResetSlot(SampleSlot& slot) {
+    // The name's bytes only as far as its length: the rest of a text is never read, and copying
+    // whole texts was most of a small module's load.
+    slot.Name.Length = SampleNameLength;
+    std::memset(slot.Name.Bytes.data(), ' ', SampleNameLength);
+    slot.Reserved = 0;
+    slot.Volume = DefaultVolume;
+    slot.SlotWord = DefaultSlotWord;
+    slot.Length = 0;
+    slot.LoopStart = 0;
+    slot.LoopEnd = 0;
+    slot.Body = {};
+}
+
+void ClearPatterns(SongModel& model) {
+    ClearPatternsFrom(model, 0);
+}
+
+void ClearPatternsFrom(SongModel& model, std::size_t offset) {
+    VELDRAN_EXPECTS(offset <= PatternStoreSize);
+    std::memset(model.Patterns + offset, EmptyCellByte, PatternStoreSize - offset);
+}
+
+// The bytes are folded with AND rather than searched, so that the loop vectorises: a store of
 // empty patterns is mostly what a short module leaves to scan.
 bool HoldsACell(const std::uint8_t* bytes, std::size_t count) {
     std::uint8_t all = EmptyCellByte;
@@ -22,50 +56,14 @@ bool HoldsACell(const std::uint8_t* bytes, std::size_t count) {
     return all != EmptyCellByte;
 }
 
-}  // namespace
-
-OwnedSong::~OwnedSong() {
-    ReleaseBodies(Model);
-    FreeBlock(Model.Patterns);
-}
-
-bool PrepareSong(SongModel& model) {
-    model.Patterns = AllocBlock(PatternStoreRequest);
-    if (model.Patterns == nullptr) {
-        return false;
-    }
-    ResetSlots(model);
-    ClearPatterns(model);
-    return true;
-}
-
-void ReleaseBodies(SongModel& model) {
-    for (auto& slot : model.Slots) {
-        if (slot.Body != nullptr) {
-            FreeBlock(slot.Body);
-            slot.Body = nullptr;
-        }
-    }
-}
-
-void ResetSlots(SongModel& model) {
-    ReleaseBodies(model);
-    const Text blank_name = SpacesOfLength(SampleNameLength);
-    for (auto& slot : model.Slots) {
-        slot = SampleSlot{
-            .Name = blank_name,
-            .Reserved = 0,
-            .Volume = DefaultVolume,
-            .SlotWord = DefaultSlotWord,
-        };
-    }
-}
-
-void ClearPatterns(SongModel& model) {
-    std::memset(model.Patterns, EmptyCellByte, PatternStoreSize);
+std::size_t SamplesWithBodies(const SongModel& model) {
+    return static_cast<std::size_t>(
+        std::count_if(model.Slots.begin(), model.Slots.end(),
+                      [](const SampleSlot& slot) { return slot.Length != 0; }));
 }
 
 std::uint8_t LastUsedPattern(const SongModel& model) {
+    VELDRAN_EXPECTS(IsValidChannelCount(model.ChannelCount));
     const std::size_t channels = model.ChannelCount;
     const std::size_t pattern_bytes = PatternBytes(channels);
     // Searching down from the top gives the same pattern as a full upward scan that keeps the

@@ -1,5 +1,9 @@
-// The song model: the one in-memory song of a run. A reader fills it from a module file, a
-// writer turns it into the other format. It owns the pattern store and every sample body.
+// The song model: the in-memory song of a conversion. It is a KVL module without its header: the
+// 63 slots, the 256-entry order list and the store of packed cells are the KVL module's own
+// fields, so there is no neutral model to look for. A reader fills it from a module's bytes (MOD
+// or KVL), a writer turns it into a file of the other format. It owns the pattern store; the
+// sample bodies stay in the bytes the song was read from, each slot viewing its own, so that a
+// conversion holds every body once and flips its sign on the way out (util/gathered_file.h).
 #pragma once
 
 #include <array>
@@ -9,6 +13,7 @@
 #include "song/packed_cell.h"
 #include "song/pattern_geometry.h"
 #include "util/block_memory.h"
+#include "util/byte_view.h"
 #include "util/text_field.h"
 
 inline constexpr std::size_t SlotCount = 63;
@@ -35,7 +40,10 @@ struct SampleSlot {
     std::uint32_t Length = 0;     // bytes
     std::uint32_t LoopStart = 0;  // bytes
     std::uint32_t LoopEnd = 0;    // bytes; a loop is there when LoopEnd > LoopStart
-    BlockHandle Body = nullptr;   // Length bytes, owned; null when Length is 0
+    // The body's bytes as the source holds them (signed in a MOD module), as many of the Length
+    // as the source has: a short file's missing bytes are silence. A view of the source's bytes,
+    // which must outlive it; empty when Length is 0.
+    ByteView Body;
 };
 
 using OrderList = std::array<std::uint8_t, OrderListSize>;
@@ -43,42 +51,50 @@ using PatternStore = BlockHandle;  // PatternStoreSize bytes of PackedCells
 
 struct SongModel {
     Text Title;
-    std::uint16_t ChannelCount = 0;
+    std::uint16_t ChannelCount = 0;  // IsValidChannelCount once loaded; 0 before
     OrderList Orders{};
     std::array<SampleSlot, SlotCount> Slots{};
     PatternStore Patterns = nullptr;
 };
 
-// A song model that gives its blocks back when it goes, so that one process can run many
-// conversions: the one owner of a run's song.
+// The one owner of a song model: made ready as a run prepares its song before it reads a source
+// (the store obtained, the slots reset, the patterns cleared), and giving the store back when it
+// goes. Every loader defines everything it fills, so one model serves any number of conversions.
 struct OwnedSong {
     SongModel Model;
 
-    OwnedSong() = default;
+    OwnedSong();
     OwnedSong(const OwnedSong&) = delete;
     OwnedSong& operator=(const OwnedSong&) = delete;
     ~OwnedSong();
+
+    // False when the store could not be obtained: then nothing may be loaded into the model.
+    bool Ready() const { return Model.Patterns != nullptr; }
 };
 
-// What a run does before it opens its source: obtains the store, resets the slots and clears the
-// patterns. False, with nothing obtained, when the store cannot be had.
-[[nodiscard]] bool PrepareSong(SongModel& model);
-
-// Gives back every body, then sets every slot to its empty form: 22 spaces, volume 64,
-// slot word 8448, all lengths 0.
+// Sets every slot to its empty form: 22 spaces, volume 64, slot word 8448, all lengths 0, no body.
 void ResetSlots(SongModel& model);
-
-// Gives back every body and nulls its handle; the other slot fields stay.
-void ReleaseBodies(SongModel& model);
+void ResetSlot(SampleSlot& slot);
 
 // Fills the whole store with EmptyCell.
 void ClearPatterns(SongModel& model);
 
-// How many whole patterns of `channels` channels the store holds: 64, 42 or 32.
+// Fills the store with EmptyCell from byte `offset` on: what a loader does above what it read.
+void ClearPatternsFrom(SongModel& model, std::size_t offset);
+
+// How many whole patterns of `channels` channels the store holds: 64, 42 or 32. `channels` must
+// be a valid channel count.
 constexpr std::size_t PatternCapacity(std::size_t channels) {
     return PatternStoreSize / PatternBytes(channels);
 }
 
+// Whether any of `count` bytes of a store differs from EmptyCellByte, that is whether they hold
+// any cell other than EmptyCell.
+bool HoldsACell(const std::uint8_t* bytes, std::size_t count);
+
 // The highest pattern among the first PatternCapacity(ChannelCount) that holds a cell other
-// than EmptyCell; 0 when none does. ChannelCount must be 4, 6 or 8.
+// than EmptyCell; 0 when none does. The model must have been loaded (IsValidChannelCount).
 std::uint8_t LastUsedPattern(const SongModel& model);
+
+// The slots with a non-zero length: the samples a song has.
+std::size_t SamplesWithBodies(const SongModel& model);

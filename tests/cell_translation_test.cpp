@@ -1,10 +1,11 @@
-// One source cell into one packed cell: notes, instruments, the volume field and effects.
+// One MOD cell into one packed cell and back: notes, instruments, the volume field and effects.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
 #include "mod/cell_translation.h"
+#include "tests/support/cell_rules.h"
 #include "tests/support/mod_builder.h"
 #include "util/byte_order.h"
 
@@ -64,14 +65,13 @@ TEST(TranslateCell, PeriodsTakeTheTableEntryWithTheLargerPeriod) {
         EXPECT_EQ(UnpackCell(Translate({.Period = period})).Note, note) << period;
     }
     for (std::size_t index = 0; index < PeriodTable.size(); ++index) {
-        EXPECT_EQ(NoteForPeriod(PeriodTable[index]), index);
+        EXPECT_EQ(UnpackCell(Translate({.Period = PeriodTable[index]})).Note, index);
     }
 }
 
-TEST(TranslateCell, TheNoteLookupEqualsTheTableWalkForEveryPeriod) {
+TEST(TranslateCell, EveryPeriodTakesTheNoteOfTheTableWalk) {
     for (std::uint16_t period = 0; period < 4096; ++period) {
-        ASSERT_EQ(NoteForPeriod(period), WalkPeriodTable(period)) << period;
-        ASSERT_EQ(UnpackCell(Translate({.Period = period})).Note, WalkPeriodTable(period));
+        ASSERT_EQ(UnpackCell(Translate({.Period = period})).Note, NoteOfPeriod(period)) << period;
     }
 }
 
@@ -99,37 +99,14 @@ TEST(TranslateCell, SetVolumeIsMaskedThenLimited) {
     }
 }
 
-struct EffectCase {
-    std::uint8_t Effect;
-    std::uint8_t Code;  // for a parameter of 0x37
-    bool KeepsParameter;
-};
-
-TEST(TranslateCell, EverySourceEffectNumber) {
-    const std::array<EffectCase, 16> cases = {{
-        {0x0, 6, true},    // arpeggio
-        {0x1, 4, true},    // portamento up
-        {0x2, 3, true},    // portamento down
-        {0x3, 13, true},   // tone portamento
-        {0x4, 1, true},    // vibrato
-        {0x5, 7, true},    // tone portamento and volume slide
-        {0x6, 8, true},    // vibrato and volume slide
-        {0x7, 10, true},   // tremolo
-        {0x8, 15, false},  // dropped
-        {0x9, 14, true},   // sample offset
-        {0xA, 11, true},   // volume slide
-        {0xB, 9, true},    // position jump
-        {0xC, 15, false},  // set volume: into the volume field
-        {0xD, 2, false},   // pattern break: row dropped
-        {0xE, 15, false},  // dropped
-        {0xF, 0, true},    // set speed
-    }};
-    for (const auto& c : cases) {
-        const CellFields fields = UnpackCell(Translate({.Effect = c.Effect, .Parameter = 0x37}));
-        EXPECT_EQ(fields.Code, c.Code) << int{c.Effect};
-        const std::uint8_t parameter = c.KeepsParameter ? 0x37 : c.Effect == 0xD ? 0 : NoParameter;
-        EXPECT_EQ(fields.Parameter, parameter) << int{c.Effect};
-        EXPECT_EQ(fields.Volume, c.Effect == 0xC ? 0x37 : NoVolume) << int{c.Effect};
+TEST(TranslateCell, EveryModEffectNumber) {
+    for (std::uint8_t effect = 0; effect < EffectRules.size(); ++effect) {
+        const EffectRule rule = EffectRules[effect];
+        const CellFields fields = UnpackCell(Translate({.Effect = effect, .Parameter = 0x37}));
+        EXPECT_EQ(fields.Code, rule.Code) << int{effect};
+        const std::uint8_t parameter = rule.KeepsParameter ? 0x37 : effect == 0xD ? 0 : NoParameter;
+        EXPECT_EQ(fields.Parameter, parameter) << int{effect};
+        EXPECT_EQ(fields.Volume, effect == 0xC ? 0x37 : NoVolume) << int{effect};
         EXPECT_EQ(fields.Note, NoNote);
         EXPECT_EQ(fields.Instrument, NoInstrument);
     }
@@ -155,7 +132,7 @@ TEST(TranslateCellBack, TheTablesEqualTheRulesForEveryField) {
                                 .Volume = static_cast<std::uint8_t>(index % 128),
                                 .Code = static_cast<std::uint8_t>(index / 128 % 16),
                                 .Parameter = static_cast<std::uint8_t>(index / 2048)};
-        ASSERT_EQ(TranslateCellBack(PackCell(fields)), JoinSourceCell(CellBackOf(fields).Cell))
+        ASSERT_EQ(TranslateCellBack(PackCell(fields)), JoinModCell(CellBackOf(fields).Cell))
             << std::hex << PackCell(fields);
     }
 }
@@ -169,15 +146,15 @@ TEST(TranslateCellBack, EveryTranslatedCellComesBackToItself) {
         return TranslateCell(TranslateCellBack(cell)) == cell;
     };
     for (std::uint16_t period = 0; period < 4096; ++period) {
-        ASSERT_TRUE(round_trip(JoinSourceCell({.Period = period}))) << period;
+        ASSERT_TRUE(round_trip(JoinModCell({.Period = period}))) << period;
     }
     for (unsigned instrument = 0; instrument < 256; ++instrument) {
         const auto value = static_cast<std::uint8_t>(instrument);
-        ASSERT_TRUE(round_trip(JoinSourceCell({.Instrument = value}))) << instrument;
+        ASSERT_TRUE(round_trip(JoinModCell({.Instrument = value}))) << instrument;
     }
     for (unsigned effect = 0; effect < 16 * 256; ++effect) {
-        ASSERT_TRUE(round_trip(JoinSourceCell({.Effect = static_cast<std::uint8_t>(effect >> 8),
-                                               .Parameter = static_cast<std::uint8_t>(effect)})))
+        ASSERT_TRUE(round_trip(JoinModCell({.Effect = static_cast<std::uint8_t>(effect >> 8),
+                                            .Parameter = static_cast<std::uint8_t>(effect)})))
             << std::hex << effect;
     }
 }

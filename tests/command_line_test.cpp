@@ -10,6 +10,9 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,11 +26,61 @@
 namespace {
 
 std::vector<std::string> Said(std::string_view message) {
-    return {"", std::string(Banner), std::string(message)};
+    return {"", std::string(VeldranBanner), std::string(message)};
 }
 
-TEST(CommandLine, TheBannerBeginsWithTheVersion) {
-    ASSERT_TRUE(Banner.starts_with("VELDRAN v0.22, "));
+// The version is written once, in the build's project(); every program's version line says it.
+TEST(CommandLine, EveryProgramsVersionLineIsTheBuildsVersion) {
+    const std::vector<std::pair<std::string, std::string>> programs = {
+        {VeldranProgram, "VELDRAN"}, {Kvl2ModProgram, "kvl2mod"}, {KvlDumpProgram, "kvldump"}};
+    for (const auto& [program, name] : programs) {
+        for (const std::string option : {"-V", "--version"}) {
+            TempDir dir;
+            const ProgramOutput run =
+                RunProgram({.Program = program, .Directory = dir.Path, .Arguments = {option}});
+            EXPECT_EQ(run.Code, 0) << name;
+            ASSERT_EQ(run.Lines.size(), 1u) << name << " " << option;
+            EXPECT_TRUE(run.Lines[0].starts_with(name + " v" + VELDRAN_PROJECT_VERSION + ", "))
+                << run.Lines[0];
+            EXPECT_EQ(run.Errors, "") << name;
+        }
+    }
+}
+
+// The exit codes a program's help lists ("  N  meaning") and those its manual page explains
+// (".TP" then ".B N" under EXIT STATUS) are the same codes.
+TEST(CommandLine, EveryManualPageExplainsTheExitCodesOfItsProgramsHelp) {
+    const std::vector<std::pair<std::string, std::string>> programs = {
+        {VeldranProgram, "veldran"}, {Kvl2ModProgram, "kvl2mod"}, {KvlDumpProgram, "kvldump"}};
+    for (const auto& [program, name] : programs) {
+        TempDir dir;
+        const ProgramOutput help =
+            RunProgram({.Program = program, .Directory = dir.Path, .Arguments = {"--help"}});
+        std::set<int> in_help;
+        bool listed = false;
+        for (const std::string& line : help.Lines) {
+            listed = listed || line == "Exit codes:";
+            if (listed && line.size() > 4 && line.starts_with("  ") && std::isdigit(line[2]) &&
+                line.substr(3, 2) == "  ") {
+                in_help.insert(line[2] - '0');
+            }
+        }
+        std::ifstream page(std::string(VELDRAN_SOURCE_DIR) + "/doc/" + name + ".1");
+        ASSERT_TRUE(page) << name;
+        std::set<int> in_page;
+        bool exit_status = false;
+        std::string previous, line;
+        while (std::getline(page, line)) {
+            if (line.starts_with(".SH")) {
+                exit_status = line == ".SH EXIT STATUS";
+            } else if (exit_status && previous == ".TP" && line.starts_with(".B ")) {
+                in_page.insert(std::stoi(line.substr(3)));
+            }
+            previous = line;
+        }
+        EXPECT_FALSE(in_help.empty()) << name;
+        EXPECT_EQ(in_page, in_help) << name;
+    }
 }
 
 TEST(CommandLine, WrongArgumentCountsPrintTheUsageAndTouchNoFile) {
@@ -36,7 +89,7 @@ TEST(CommandLine, WrongArgumentCountsPrintTheUsageAndTouchNoFile) {
         TempDir dir;
         WriteFile(dir / "A.MOD", ModBuilder(4).Build());
         const RunOutput run = RunIn(dir.Path, arguments);
-        EXPECT_EQ(run.Code, ExitCode::Usage);
+        EXPECT_EQ(run.Code, VeldranExit::Usage);
         EXPECT_EQ(run.Lines, Said("Usage: VELDRAN <modname[.MOD]> [<kvlname[.KVL]>]"));
         EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"A.MOD"});
     }
@@ -50,7 +103,7 @@ TEST(CommandLine, ASourceThatIsMissingOrNotARegularFileIsNotFound) {
     for (const std::string name :
          {"MISSING", "FOLDER", "FOLDER.MOD", "GONE/SONG", "FILE.MOD/SONG"}) {
         const RunOutput run = RunIn(dir.Path, {name});
-        EXPECT_EQ(run.Code, ExitCode::FileNotFound) << name;
+        EXPECT_EQ(run.Code, VeldranExit::FileNotFound) << name;
         EXPECT_EQ(run.Lines, Said("File not found.")) << name;
     }
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"FILE.MOD"});
@@ -69,13 +122,13 @@ TEST(CommandLine, ASourceThatIsThereButCannotBeOpenedSaysWhy) {
     // Three descriptors are the standard streams': the source would be the fourth.
     const ProgramOutput no_descriptor =
         RunProgram({.Directory = dir.Path, .Arguments = {"SONG"}, .OpenFileLimit = 3});
-    EXPECT_EQ(no_descriptor.Code, static_cast<int>(ExitCode::CannotRead));
+    EXPECT_EQ(no_descriptor.Code, static_cast<int>(VeldranExit::CannotRead));
     EXPECT_EQ(no_descriptor.Lines, Said("Cannot read SONG.MOD: Too many open files"));
     if (RunningAsRoot()) {
         ASSERT_EQ(::chmod((dir / "SONG.MOD").c_str(), 0600), 0);
         const ProgramOutput theirs =
             RunProgram({.Directory = dir.Path, .Arguments = {"SONG"}, .AsNobody = true});
-        EXPECT_EQ(theirs.Code, static_cast<int>(ExitCode::CannotRead));
+        EXPECT_EQ(theirs.Code, static_cast<int>(VeldranExit::CannotRead));
         EXPECT_EQ(theirs.Lines, Said("Cannot read SONG.MOD: Permission denied"));
     }
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
@@ -97,7 +150,7 @@ TEST(CommandLine, AnUnrecognisedSourceIsAnUnknownModuleTypeAndNotASuccess) {
         TempDir dir;
         WriteFile(dir / "SONG.MOD", bytes);
         const RunOutput run = RunIn(dir.Path, {"SONG"});
-        EXPECT_EQ(run.Code, ExitCode::UnknownType) << label;
+        EXPECT_EQ(run.Code, VeldranExit::UnknownType) << label;
         EXPECT_EQ(run.Lines, Said("Unknown module type")) << label;
         EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"}) << label;
     }
@@ -110,7 +163,7 @@ TEST(CommandLine, EachSignatureIsAccepted) {
         module.Signature = signature;
         WriteFile(dir / "SONG.MOD", module.Build());
         const RunOutput run = RunIn(dir.Path, {"SONG"});
-        EXPECT_EQ(run.Code, ExitCode::Converted) << signature << "\n" << run.Console;
+        EXPECT_EQ(run.Code, VeldranExit::Converted) << signature << "\n" << run.Console;
     }
 }
 
@@ -120,7 +173,7 @@ TEST(CommandLine, AStoreThatCannotBeObtainedIsNotEnoughMemory) {
     LimitBlockSize(1024);
     const RunOutput run = RunIn(dir.Path, {"SONG"});
     LimitBlockSize(NoBlockLimit);
-    EXPECT_EQ(run.Code, ExitCode::OutOfMemory);
+    EXPECT_EQ(run.Code, VeldranExit::OutOfMemory);
     EXPECT_EQ(run.Lines, Said("Not enough memory."));
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
 }
@@ -131,11 +184,11 @@ TEST(CommandLine, HelpShowsTheUsageEveryArgumentAndOptionAndTheExitCodes) {
         TempDir dir;
         WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
         const RunOutput run = RunIn(dir.Path, arguments);
-        EXPECT_EQ(run.Code, ExitCode::Shown) << arguments[0];
+        EXPECT_EQ(run.Code, VeldranExit::Shown) << arguments[0];
         ASSERT_GE(run.Lines.size(), 3u);
         EXPECT_EQ(run.Lines[0], "");
-        EXPECT_EQ(run.Lines[1], Banner);
-        EXPECT_EQ(run.Lines[2], UsageLine);
+        EXPECT_EQ(run.Lines[1], VeldranBanner);
+        EXPECT_EQ(run.Lines[2], VeldranUsage);
         EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"}) << "nothing converted";
 
         std::string help = "\n";
@@ -167,8 +220,8 @@ TEST(CommandLine, VersionIsTheBannerLineAlone) {
         TempDir dir;
         WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
         const RunOutput run = RunIn(dir.Path, arguments);
-        EXPECT_EQ(run.Code, ExitCode::Shown);
-        EXPECT_EQ(run.Console, HostLines(std::string(Banner) + "\n"));
+        EXPECT_EQ(run.Code, VeldranExit::Shown);
+        EXPECT_EQ(run.Console, HostLines(std::string(VeldranBanner) + "\n"));
         EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
     }
 }
@@ -183,8 +236,8 @@ TEST(CommandLine, AnUnknownOptionOrAWrongNameCountBesideOptionsIsAUsageError) {
         WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
         WriteFile(dir / "-x.mod", ModBuilder(4).Build());
         const RunOutput run = RunIn(dir.Path, arguments);
-        EXPECT_EQ(run.Code, ExitCode::Usage) << arguments[0];
-        EXPECT_EQ(run.Lines, Said(UsageLine)) << arguments[0];
+        EXPECT_EQ(run.Code, VeldranExit::Usage) << arguments[0];
+        EXPECT_EQ(run.Lines, Said(VeldranUsage)) << arguments[0];
         EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"-x.mod", "SONG.MOD"}));
     }
 }
@@ -211,7 +264,7 @@ TEST(CommandLine, NamesAreFoundBetweenOptionsInAnyPosition) {
         module.SetCell(0, 0, 0, {.Period = 428, .Instrument = 1});
         WriteFile(dir / c.Source, module.Build());
         const RunOutput run = RunIn(dir.Path, c.Arguments);
-        EXPECT_EQ(run.Code, ExitCode::Converted) << c.Source << "\n" << run.Console;
+        EXPECT_EQ(run.Code, VeldranExit::Converted) << c.Source << "\n" << run.Console;
         std::vector<std::string> expected{c.Source, c.Target};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(FilesIn(dir.Path), expected);
@@ -220,7 +273,7 @@ TEST(CommandLine, NamesAreFoundBetweenOptionsInAnyPosition) {
             EXPECT_TRUE(run.Lines[2].starts_with(c.Source + " -> " + c.Target + ": "))
                 << run.Lines[2];
         } else {
-            EXPECT_EQ(run.Lines, (std::vector<std::string>{"", std::string(Banner)}));
+            EXPECT_EQ(run.Lines, (std::vector<std::string>{"", std::string(VeldranBanner)}));
         }
     }
 }
@@ -229,17 +282,17 @@ TEST(CommandLine, AnEmptyTargetCountsAsNone) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
     const RunOutput run = RunIn(dir.Path, {"SONG", ""});
-    EXPECT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    EXPECT_EQ(run.Code, VeldranExit::Converted) << run.Console;
     EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"SONG.KVL", "SONG.MOD"}));
 }
 
 // The converter in process, with everything it says sent to `console`.
-ExitCode RunWithConsole(const TempDir& dir, const std::vector<std::string>& arguments,
-                        const Console& console) {
+VeldranExit RunWithConsole(const TempDir& dir, const std::vector<std::string>& arguments,
+                           const Console& console) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path);
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    const ExitCode code = RunConverter(views, console);
+    const VeldranExit code = RunVeldran(views, console);
     std::filesystem::current_path(previous);
     return code;
 }
@@ -255,17 +308,20 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsNotASuccess) {
     struct Case {
         std::vector<std::string> Arguments;
         Bytes Source;
-        ExitCode Expected;
+        VeldranExit Expected;
         bool Converts;
     };
     const std::vector<Case> cases = {
-        {{"-h"}, whole, ExitCode::OutputLost, false},
-        {{"-V"}, whole, ExitCode::OutputLost, false},
-        {{"SONG"}, whole, ExitCode::OutputLost, true},        // the banner is lost
-        {{"-v", "SONG"}, whole, ExitCode::OutputLost, true},  // and the report
-        {{"SONG"}, Bytes(whole.begin(), whole.end() - 10), ExitCode::OutputLost, true},  // warning
-        {{"MISSING"}, whole, ExitCode::FileNotFound, false},  // a failure keeps its own code
-        {{"-x"}, whole, ExitCode::Usage, false},
+        {{"-h"}, whole, VeldranExit::OutputLost, false},
+        {{"-V"}, whole, VeldranExit::OutputLost, false},
+        {{"SONG"}, whole, VeldranExit::OutputLost, true},        // the banner is lost
+        {{"-v", "SONG"}, whole, VeldranExit::OutputLost, true},  // and the report
+        {{"SONG"},
+         Bytes(whole.begin(), whole.end() - 10),
+         VeldranExit::OutputLost,
+         true},                                                  // warning
+        {{"MISSING"}, whole, VeldranExit::FileNotFound, false},  // a failure keeps its own code
+        {{"-x"}, whole, VeldranExit::Usage, false},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -287,11 +343,11 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsNotASuccess) {
     for (const OutputTo output : OutputsThatLoseWords()) {
         const ProgramOutput version =
             RunProgram({.Directory = dir.Path, .Arguments = {"-V"}, .Output = output});
-        EXPECT_EQ(version.Code, static_cast<int>(ExitCode::OutputLost));
+        EXPECT_EQ(version.Code, static_cast<int>(VeldranExit::OutputLost));
         std::filesystem::remove(dir / "SONG.KVL");
         const ProgramOutput run =
             RunProgram({.Directory = dir.Path, .Arguments = {"-v", "SONG"}, .Output = output});
-        EXPECT_EQ(run.Code, static_cast<int>(ExitCode::OutputLost));
+        EXPECT_EQ(run.Code, static_cast<int>(VeldranExit::OutputLost));
         EXPECT_EQ(ReadFile(dir / "SONG.KVL"), converted);
         EXPECT_EQ(ReadFile(dir / "SONG.MOD"), whole);
         const ProgramOutput dump = RunProgram({.Program = KvlDumpProgram,
@@ -313,14 +369,14 @@ TEST(CommandLine, NamesInMessagesCannotDriveTheTerminal) {
     const RunOutput titled = RunIn(dir.Path, {"-v", "SONG", "x\x1b]0;t\x07"});
 #ifdef _WIN32
     // No Windows file name holds a control character: the name is refused, and shown escaped.
-    EXPECT_EQ(titled.Code, ExitCode::CannotWrite) << titled.Console;
+    EXPECT_EQ(titled.Code, VeldranExit::CannotWrite) << titled.Console;
     ASSERT_EQ(titled.Lines.size(), 3u) << titled.Console;
     EXPECT_TRUE(titled.Lines[2].starts_with("Cannot write x\\x1B]0;t\\x07.KVL: "))
         << titled.Lines[2];
     // "\" separates folders there, and is shown as it is.
     const std::string backslash = "\\";
 #else
-    EXPECT_EQ(titled.Code, ExitCode::Converted) << titled.Console;
+    EXPECT_EQ(titled.Code, VeldranExit::Converted) << titled.Console;
     ASSERT_EQ(titled.Lines.size(), 3u) << titled.Console;
     EXPECT_TRUE(titled.Lines[2].starts_with("SONG.MOD -> x\\x1B]0;t\\x07.KVL: 4 channels"))
         << titled.Lines[2];
@@ -350,7 +406,7 @@ TEST(CommandLine, NamesInMessagesCannotDriveTheTerminal) {
     };
     for (const Refused& r : refused) {
         const RunOutput run = RunIn(dir.Path, {"SONG", r.Target});
-        EXPECT_EQ(run.Code, ExitCode::CannotWrite);
+        EXPECT_EQ(run.Code, VeldranExit::CannotWrite);
         ASSERT_EQ(run.Lines.size(), 3u) << run.Console;
         EXPECT_TRUE(run.Lines[2].starts_with(r.Shown)) << run.Lines[2];
         if (!r.Control || DirectorySeparators.find('\\') == std::string_view::npos) {
@@ -377,7 +433,7 @@ TEST(CommandLine, ATerminalGivenAsTheSourceDoesNotBecomeTheControllingOne) {
         TempDir dir;
         const ConsoleCapture console;
         const std::vector<std::string_view> arguments = {terminal};
-        if (RunConverter(arguments, console.Target()) != ExitCode::FileNotFound ||
+        if (RunVeldran(arguments, console.Target()) != VeldranExit::FileNotFound ||
             RunKvlDump(arguments, console.Target(), console.Target()) != DumpExit::CannotOpen) {
             ::_exit(2);
         }

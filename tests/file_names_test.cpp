@@ -1,6 +1,8 @@
 // How the command line's names become the source and target file names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,8 +106,17 @@ TEST(DeriveNames, TheRunUsesTheDerivedNames) {
             arguments.push_back(c.Target);
         }
         const RunOutput run = RunIn(work, arguments);
-        EXPECT_EQ(run.Code, ExitCode::Converted) << c.Source << " " << c.Target << "\n"
-                                                 << run.Console;
+        EXPECT_EQ(run.Code, VeldranExit::Converted) << c.Source << " " << c.Target << "\n"
+                                                    << run.Console;
+        // The KVL module is under the derived name and nowhere else.
+        const std::optional<Bytes> target = ReadFile(work / PathFromUtf8(c.ExpectedTarget));
+        ASSERT_TRUE(target.has_value()) << c.ExpectedTarget;
+        EXPECT_EQ(Bytes(target->begin(), target->begin() + 2), (Bytes{'K', 'V'}));
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path)) {
+            files += entry.is_regular_file() ? 1 : 0;
+        }
+        EXPECT_EQ(files, c.ExpectedSource == c.ExpectedTarget ? 1u : 2u) << c.ExpectedTarget;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 
 #include "tests/support/host_facts.h"
 #include "tests/support/kvl_builder.h"
+#include "tests/support/kvl_damages.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/round_trip.h"
 #include "tests/support/test_files.h"
@@ -47,45 +49,9 @@ void ExpectRefusal(const Bytes& kvl, Kvl2ModExit code, const std::string& compla
     EXPECT_EQ(BlocksInUse(), 0u) << label;
 }
 
-// A sound KVL module of 5,249 bytes: two stored patterns and a body of four bytes.
-Bytes SoundKvl() {
-    ModBuilder module;
-    module.SetOrders({0, 1});
-    module.SetCell(1, 2, 3, {.Period = 428, .Instrument = 1});
-    module.SetSample(0, "s", {1, 2, 3, 4});
-    return VeldranOf(module.Build()).value();
-}
-
 TEST(Kvl2ModRefusal, EveryReasonOfTheKvlReaderIsExitThree) {
-    struct Damage {
-        const char* Label;
-        void (*Apply)(Bytes&);
-        const char* Reason;
-    };
-    const std::vector<Damage> damages = {
-        {"signature", [](Bytes& b) { b[1] = 'X'; }, "the signature is not \"KV\""},
-        {"short", [](Bytes& b) { b.resize(3196); },
-         "the file has 3196 bytes, fewer than the 3197 of its header and sample table"},
-        {"empty", [](Bytes& b) { b.clear(); },
-         "the file has 0 bytes, fewer than the 3197 of its header and sample table"},
-        {"channels", [](Bytes& b) { b[36] = 5; }, "the channel count is 5, not 4, 6 or 8"},
-        {"no patterns", [](Bytes& b) { b[34] = 0; },
-         "the stored pattern count is 0, not 1 to 64 for 4 channels"},
-        {"too many for 6", [](Bytes& b) { b[36] = 6, b[34] = 43; },
-         "the stored pattern count is 43, not 1 to 42 for 6 channels"},
-        {"title length", [](Bytes& b) { b[4] = 30; }, "the title's length byte is 30, above 29"},
-        {"name length", [](Bytes& b) { b[299 + 46 * 62] = 200; },
-         "the name of sample 63 has length byte 200, above 29"},
-        {"one byte more", [](Bytes& b) { b.push_back(0); },
-         "the file has 5250 bytes where its header makes 5249"},
-        {"one byte less", [](Bytes& b) { b.pop_back(); },
-         "the file has 5248 bytes where its header makes 5249"},
-        {"a length of 4 GB", [](Bytes& b) { b[299 + 46 * 5 + 37] = 0xFF; },
-         "the file has 5249 bytes where its header makes 4278195329"},
-    };
-    const Bytes sound = SoundKvl();
-    ASSERT_EQ(sound.size(), 5249u);
-    for (const Damage& damage : damages) {
+    const Bytes sound = SoundKvlFixture();
+    for (const KvlDamage& damage : KvlDamages()) {
         Bytes file = sound;
         damage.Apply(file);
         ExpectRefusal(file, Kvl2ModExit::NotSound,
@@ -94,9 +60,9 @@ TEST(Kvl2ModRefusal, EveryReasonOfTheKvlReaderIsExitThree) {
     }
 }
 
-// The refusals come from the header alone: with no block larger than the store to be had, a run
-// that allocated for the sample would end with exit code 6.
-TEST(Kvl2ModRefusal, WhatNoModModuleHoldsIsExitFourBeforeAnyBodyIsAllocated) {
+// The refusals come from the header alone: with no block larger than the file itself or the store
+// to be had, a run that allocated anything for the sample would end with exit code 6.
+TEST(Kvl2ModRefusal, WhatNoModModuleHoldsIsExitFourWithNoMemoryBeyondTheFile) {
     struct Case {
         std::size_t Slot;  // 0-based
         std::size_t Bytes;
@@ -113,8 +79,9 @@ TEST(Kvl2ModRefusal, WhatNoModModuleHoldsIsExitFourBeforeAnyBodyIsAllocated) {
         KvlBuilder kvl;
         kvl.SetSample(3, "fits", Bytes(100, 0x80));
         kvl.SetSample(c.Slot, "too much", Bytes(c.Bytes, 0x80));
-        LimitBlockSize(65536);
-        ExpectRefusal(kvl.Build(), Kvl2ModExit::NotHeld,
+        const Bytes file = kvl.Build();
+        LimitBlockSize(std::max<std::uint64_t>(BlockBytesFor(file.size()), 65536));
+        ExpectRefusal(file, Kvl2ModExit::NotHeld,
                       "kvl2mod: SONG.KVL cannot be held by a MOD module: " + c.Reason, c.Reason);
         LimitBlockSize(NoBlockLimit);
     }

@@ -267,7 +267,7 @@ TEST(Kvl2Mod, HelpAndVersionGoToStandardOutput) {
         TempDir dir;
         const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, arguments);
         EXPECT_EQ(run.Code, Kvl2ModExit::Shown);
-        EXPECT_EQ(run.Out, HostLines("kvl2mod v0.22, KVL to MOD module converter\n"));
+        EXPECT_EQ(run.Out, HostLines(std::string(Kvl2ModVersion) + "\n"));
     }
 }
 

@@ -5,27 +5,14 @@
 #include <vector>
 
 #include "kvl/kvl_reader.h"
-#include "tests/support/mod_builder.h"
-#include "tests/support/test_song.h"
+#include "tests/support/kvl_damages.h"
+#include "tests/support/test_files.h"
 #include "util/byte_order.h"
 
 namespace {
 
-// A small sound KVL file, converted from a MOD built here.
-Bytes SoundKvl() {
-    ModBuilder module;
-    module.Title = "song";
-    module.SetOrders({0, 1});
-    module.SetCell(1, 2, 3, {.Period = 428, .Instrument = 1});
-    module.SetSample(0, "s", {1, 2, 3, 4});
-    TempDir dir;
-    WriteFile(dir / "A.MOD", module.Build());
-    RunIn(dir.Path, {"A"});
-    return ReadFile(dir / "A.KVL").value();
-}
-
 TEST(ReadKvl, GivesBackTheFieldsOfASoundModule) {
-    const Bytes file = SoundKvl();
+    const Bytes file = SoundKvlFixture();
     const KvlReadResult read = ReadKvl(file);
     ASSERT_TRUE(read.Ok()) << read.Reason;
     const KvlModule& module = read.Module;
@@ -45,45 +32,14 @@ TEST(ReadKvl, GivesBackTheFieldsOfASoundModule) {
     EXPECT_EQ(module.FileSize, file.size());
 }
 
-struct Damage {
-    const char* Label;
-    void (*Apply)(Bytes&);
-    KvlProblem Problem;
-    const char* Reason;
-};
-
 TEST(ReadKvl, NamesWhyDamagedBytesAreNotASoundModule) {
-    const std::vector<Damage> damages = {
-        {"signature", [](Bytes& b) { b[1] = 'X'; }, KvlProblem::BadSignature,
-         "the signature is not \"KV\""},
-        {"short", [](Bytes& b) { b.resize(3000); }, KvlProblem::TooShort,
-         "the file has 3000 bytes, fewer than the 3197 of its header and sample table"},
-        {"channels", [](Bytes& b) { b[36] = 5; }, KvlProblem::BadChannelCount,
-         "the channel count is 5, not 4, 6 or 8"},
-        {"no patterns", [](Bytes& b) { b[34] = 0; }, KvlProblem::BadPatternCount,
-         "the stored pattern count is 0, not 1 to 64 for 4 channels"},
-        {"too many for 8", [](Bytes& b) { b[36] = 8, b[34] = 33; }, KvlProblem::BadPatternCount,
-         "the stored pattern count is 33, not 1 to 32 for 8 channels"},
-        {"title length", [](Bytes& b) { b[4] = 30; }, KvlProblem::BadTextLength,
-         "the title's length byte is 30, above 29"},
-        {"name length", [](Bytes& b) { b[299 + 46 * 62] = 200; }, KvlProblem::BadTextLength,
-         "the name of sample 63 has length byte 200, above 29"},
-        {"one byte more", [](Bytes& b) { b.push_back(0); }, KvlProblem::BadSize,
-         "the file has 5250 bytes where its header makes 5249"},
-        {"a length too large", [](Bytes& b) { b[299 + 34] = 5; }, KvlProblem::BadSize,
-         "the file has 5249 bytes where its header makes 5250"},
-    };
-    const Bytes sound = SoundKvl();
-    ASSERT_EQ(sound.size(), 5249u);
-    for (const auto& damage : damages) {
+    const Bytes sound = SoundKvlFixture();
+    ASSERT_TRUE(ReadKvl(sound).Ok());
+    for (const KvlDamage& damage : KvlDamages()) {
         Bytes file = sound;
         damage.Apply(file);
-        const KvlReadResult read = ReadKvl(file);
-        EXPECT_EQ(read.Problem, damage.Problem) << damage.Label;
-        EXPECT_EQ(read.Reason, damage.Reason) << damage.Label;
+        EXPECT_EQ(ReadKvl(file).Reason, damage.Reason) << damage.Label;
     }
-    EXPECT_EQ(ReadKvl(Bytes{'K'}).Problem, KvlProblem::TooShort);
-    EXPECT_EQ(ReadKvl(Bytes{}).Problem, KvlProblem::TooShort);
 }
 
 }  // namespace

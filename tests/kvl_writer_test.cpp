@@ -7,6 +7,7 @@
 #include "kvl/kvl_reader.h"
 #include "kvl/kvl_writer.h"
 #include "mod/cell_translation.h"
+#include "tests/support/cell_rules.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "util/byte_order.h"
@@ -18,7 +19,7 @@ Bytes Convert(const Bytes& source) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", source);
     const RunOutput run = RunIn(dir.Path, {"SONG"});
-    EXPECT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    EXPECT_EQ(run.Code, VeldranExit::Converted) << run.Console;
     EXPECT_EQ(run.Lines.size(), 2u) << run.Console;  // the banner only
     return ReadFile(dir / "SONG.KVL").value_or(Bytes{});
 }
@@ -92,7 +93,8 @@ TEST(WriteTarget, TheWholeFileAtItsOffsetsForEveryChannelCount) {
 
         // Every cell in its place, least significant byte first.
         for (std::size_t k = 0; k < patterns * 64 * channels; ++k) {
-            const PackedCell expected = TranslateCell(SwapLong(&module.Patterns[4 * k]));
+            const PackedCell expected =
+                PackKvlCell(ExpectedKvlCell(DecodeModCell(&module.Patterns[4 * k])));
             ASSERT_EQ(GetLittleLong(&target[3197 + 4 * k]), expected) << "cell " << k;
         }
         EXPECT_EQ(Slice(target, 3197, 4), (Bytes{0x4C, 0xE4, 0xF1, 0xFF}));

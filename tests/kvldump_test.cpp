@@ -6,14 +6,18 @@
 #endif
 
 #include <map>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "kvldump/cell_text.h"
+#include "kvl/cell_text.h"
 #include "kvldump/dump_run.h"
+#include "kvldump/module_file.h"
 #include "mod/cell_translation.h"
 #include "tests/support/host_facts.h"
+#include "tests/support/kvl_damages.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "util/byte_order.h"
@@ -44,7 +48,7 @@ Bytes Converted(const ModBuilder& module) {
     TempDir dir;
     WriteFile(dir / "A.MOD", module.Build());
     const RunOutput run = RunIn(dir.Path, {"A"});
-    EXPECT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    EXPECT_EQ(run.Code, VeldranExit::Converted) << run.Console;
     return ReadFile(dir / "A.KVL").value_or(Bytes{});
 }
 
@@ -126,7 +130,7 @@ TEST(KvlDump, TheDemoMelodyReadsAsComposed) {
     const auto demo = ReadFile(fs::path(VELDRAN_SOURCE_DIR) / "examples/demo.mod");
     ASSERT_TRUE(demo.has_value());
     WriteFile(dir / "demo.mod", *demo);
-    ASSERT_EQ(RunIn(dir.Path, {"demo.mod"}).Code, ExitCode::Converted);
+    ASSERT_EQ(RunIn(dir.Path, {"demo.mod"}).Code, VeldranExit::Converted);
 
     const DumpOutput dump = Dump({"--pattern", "0", (dir / "demo.KVL").string()});
     ASSERT_EQ(dump.Code, DumpExit::Shown);
@@ -161,7 +165,8 @@ TEST(KvlDump, NoteNamesAtTheEndsOfTheTableAndBetween) {
     for (const auto& [note, name] : names) {
         EXPECT_EQ(NoteName(note), name) << int{note};
     }
-    EXPECT_EQ(PeriodTable[12], 856) << "C-1 is the note of period 856";
+    // The octaves are numbered so that the note of period 856 is C-1.
+    EXPECT_EQ(CellText(TranslateCell(0x03580000)), "C-1 .. .. ...");
 }
 
 TEST(KvlDump, EachFieldOfACellHasItsOwnColumnAndEveryValueShows) {
@@ -217,31 +222,9 @@ TEST(KvlDump, NamesAreEscapedSoThatTheyCannotDriveTheTerminal) {
 }
 
 TEST(KvlDump, AFileThatIsNotASoundModuleIsRefusedWithOneLineSayingWhy) {
-    struct Damage {
-        const char* Label;
-        void (*Apply)(Bytes&);
-        const char* Reason;
-    };
-    const std::vector<Damage> damages = {
-        {"signature", [](Bytes& b) { b[0] = 'k'; }, "the signature is not \"KV\""},
-        {"short", [](Bytes& b) { b.resize(100); },
-         "the file has 100 bytes, fewer than the 3197 of its header and sample table"},
-        {"channels", [](Bytes& b) { b[36] = 0, b[37] = 1; },
-         "the channel count is 256, not 4, 6 or 8"},
-        {"patterns", [](Bytes& b) { b[34] = 65; },
-         "the stored pattern count is 65, not 1 to 64 for 4 channels"},
-        {"patterns for 6", [](Bytes& b) { b[36] = 6, b[34] = 43; },
-         "the stored pattern count is 43, not 1 to 42 for 6 channels"},
-        {"title", [](Bytes& b) { b[4] = 255; }, "the title's length byte is 255, above 29"},
-        {"name", [](Bytes& b) { b[299 + 46] = 30; },
-         "the name of sample 2 has length byte 30, above 29"},
-        {"size", [](Bytes& b) { b.pop_back(); },
-         "the file has 5248 bytes where its header makes 5249"},
-    };
-    const Bytes sound = Converted(TwoPatterns());
-    ASSERT_EQ(sound.size(), 5249u);
+    const Bytes sound = SoundKvlFixture();
     TempDir dir;
-    for (const auto& damage : damages) {
+    for (const KvlDamage& damage : KvlDamages()) {
         Bytes file = sound;
         damage.Apply(file);
         const std::string path = (dir / "D.KVL").string();
@@ -299,7 +282,7 @@ TEST(KvlDump, OptionsChooseWhatIsShownAndWrongOnesAreUsageErrors) {
         const DumpOutput shown = Dump({help});
         EXPECT_EQ(shown.Code, DumpExit::Shown);
         ASSERT_FALSE(shown.Lines.empty());
-        EXPECT_EQ(shown.Lines[0], "Usage: kvldump [--pattern N | --no-patterns] FILE");
+        EXPECT_EQ(shown.Lines[0], "Usage: kvldump [--pattern N | --no-patterns] [--] FILE");
         EXPECT_GT(count(shown, "  --pattern N"), 0);
         EXPECT_GT(count(shown, "  --no-patterns"), 0);
         EXPECT_TRUE(shown.Errors.empty());
@@ -329,16 +312,18 @@ TEST(KvlDump, OptionsChooseWhatIsShownAndWrongOnesAreUsageErrors) {
         EXPECT_EQ(dump.Code, DumpExit::Usage) << wrong.Problem;
         EXPECT_EQ(dump.Out, "");
         EXPECT_EQ(dump.Errors,
-                  (std::vector<std::string>{wrong.Problem,
-                                            "Usage: kvldump [--pattern N | --no-patterns] FILE"}));
+                  std::vector<std::string>{
+                      wrong.Problem + " (Usage: kvldump [--pattern N | --no-patterns] [--] FILE)"});
     }
 
     for (const std::string number : {"2", "255", "99999999999999999999"}) {
         const DumpOutput dump = Dump({"--pattern", number, file});
         EXPECT_EQ(dump.Code, DumpExit::Usage) << number;
         EXPECT_EQ(dump.Out, "");
-        EXPECT_EQ(dump.Errors, std::vector<std::string>{"kvldump: there is no pattern " + number +
-                                                        ": " + file + " stores patterns 0 to 1"});
+        EXPECT_EQ(dump.Errors,
+                  std::vector<std::string>{"kvldump: there is no pattern " + number + ": " + file +
+                                           " stores patterns 0 to 1 (Usage: kvldump [--pattern N "
+                                           "| --no-patterns] [--] FILE)"});
     }
 }
 
@@ -420,6 +405,23 @@ TEST(KvlDump, ReadsOnlyWhatTheListingShows) {
                                                        "is not \"KV\""});
 }
 
+// A module file holds its stored patterns and views them: moved, the view goes with the bytes;
+// copied, it would view the bytes of the file it came from, so a copy is not to be had.
+TEST(ModuleFile, MovesWithItsPatternsAndCannotBeCopied) {
+    static_assert(std::is_nothrow_move_constructible_v<ModuleFile>);
+    EXPECT_FALSE(std::is_copy_constructible_v<ModuleFile>);
+    EXPECT_FALSE(std::is_copy_assignable_v<ModuleFile>);
+    TempDir dir;
+    WriteFile(dir / "A.KVL", Converted(TwoPatterns()));
+    auto first = std::make_unique<ModuleFile>(ReadModuleFile((dir / "A.KVL").string()));
+    ASSERT_EQ(first->Status, ModuleFileStatus::Read);
+    const PackedCell cell = first->Read.Module.Cell(1, 63, 3);
+    const ModuleFile moved = std::move(*first);
+    first.reset();
+    EXPECT_EQ(moved.Read.Module.Cell(1, 63, 3), cell);
+    EXPECT_EQ(moved.Read.Module.Patterns.data(), moved.StoredPatterns.data());
+}
+
 // The same as a user meets it: files of gigabytes, sparse so that the test costs no disk, listed
 // or refused by a program that may map no more than 64 MB.
 TEST(KvlDump, HugeFilesAreListedOrRefusedInLittleMemory) {
@@ -457,6 +459,45 @@ TEST(KvlDump, HugeFilesAreListedOrRefusedInLittleMemory) {
                                             .AddressSpaceLimit = Limit});
     EXPECT_EQ(heavy.Code, static_cast<int>(DumpExit::Shown)) << heavy.Errors;
     EXPECT_NE(heavy.Output.find("  01  1073741824"), std::string::npos) << heavy.Output;
+}
+
+// A listing is built in memory; where the system will not give it that memory, the run says so
+// in one line and ends with the code its siblings give, not with an abort. The same limit lets
+// a small listing through, so it is the listing that the memory was refused for.
+TEST(KvlDump, AListingThatMemoryCannotBeHadForIsExitSix) {
+#ifdef VELDRAN_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve far more address space than the limit allows";
+#endif
+#ifdef _WIN32
+    GTEST_SKIP() << "a limit on the memory a program may map (RLIMIT_AS) is POSIX";
+#endif
+    constexpr std::uint64_t Limit = 1'700'000;
+    TempDir dir;
+    ModBuilder full(4);
+    full.SetPatternCount(64);
+    for (std::size_t p = 0; p < 64; ++p) {
+        full.Orders[p] = static_cast<std::uint8_t>(p);
+        for (std::size_t row = 0; row < 64; ++row) {
+            for (std::size_t channel = 0; channel < 4; ++channel) {
+                full.SetCell(p, row, channel, {.Period = 428, .Instrument = 1});
+            }
+        }
+    }
+    full.SongLength = 64;
+    WriteFile(dir / "full.KVL", Converted(full));
+    WriteFile(dir / "small.KVL", Converted(TwoPatterns()));
+
+    const ProgramOutput refused = RunProgram({.Program = KvlDumpProgram,
+                                              .Directory = dir.Path,
+                                              .Arguments = {"full.KVL"},
+                                              .AddressSpaceLimit = Limit});
+    EXPECT_EQ(refused.Code, static_cast<int>(DumpExit::OutOfMemory)) << refused.Errors;
+    EXPECT_EQ(refused.Errors, "kvldump: not enough memory to list full.KVL\n");
+    const ProgramOutput small = RunProgram({.Program = KvlDumpProgram,
+                                            .Directory = dir.Path,
+                                            .Arguments = {"small.KVL"},
+                                            .AddressSpaceLimit = Limit});
+    EXPECT_EQ(small.Code, static_cast<int>(DumpExit::Shown)) << small.Errors;
 }
 
 }  // namespace

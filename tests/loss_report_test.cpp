@@ -4,20 +4,21 @@
 #include <string>
 #include <vector>
 
+#include "mod/mod_losses.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
-#include "veldran/report.h"
+#include "veldran/run.h"
 
 namespace {
 
-LossTally TallyOf(const ModCell& cell) {
+ModToKvlLosses TallyOf(const ModCell& cell) {
     const auto bytes = EncodeModCell(cell);
-    LossTally tally;
-    TallyCells(tally, bytes);
+    ModToKvlLosses tally;
+    TallyModCellLosses(tally, bytes);
     return tally;
 }
 
-std::uint32_t ExtendedTotal(const LossTally& tally) {
+std::uint32_t ExtendedTotal(const ModToKvlLosses& tally) {
     std::uint32_t total = 0;
     for (const auto count : tally.Extended) {
         total += count;
@@ -25,7 +26,7 @@ std::uint32_t ExtendedTotal(const LossTally& tally) {
     return total;
 }
 
-TEST(LossTally, EachCellCountsWhereItsInformationIsLostAndOnlyThere) {
+TEST(ModToKvlLosses, EachCellCountsWhereItsInformationIsLostAndOnlyThere) {
     struct Case {
         ModCell Cell;
         std::uint32_t Panning, Extended, BreakRows, LoudVolumes, PeriodsAboveTable;
@@ -52,7 +53,7 @@ TEST(LossTally, EachCellCountsWhereItsInformationIsLostAndOnlyThere) {
         {{.Effect = 15, .Parameter = 0xFF}, 0, 0, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        const LossTally tally = TallyOf(c.Cell);
+        const ModToKvlLosses tally = TallyOf(c.Cell);
         const std::string label = std::to_string(c.Cell.Period) + " " +
                                   std::to_string(c.Cell.Effect) + " " +
                                   std::to_string(c.Cell.Parameter);
@@ -67,7 +68,7 @@ TEST(LossTally, EachCellCountsWhereItsInformationIsLostAndOnlyThere) {
     }
 }
 
-TEST(LossTally, OnlySamplesWithABodyCountAndOnlyTheFinetuneNibble) {
+TEST(ModToKvlLosses, OnlySamplesWithABodyCountAndOnlyTheFinetuneNibble) {
     struct Case {
         std::uint16_t LengthWords;
         std::uint8_t Finetune;
@@ -90,9 +91,9 @@ TEST(LossTally, OnlySamplesWithABodyCountAndOnlyTheFinetuneNibble) {
         sample.LoopStartWords = c.LoopStartWords;
         sample.LoopLengthWords = c.LoopLengthWords;
         const Bytes file = module.Build();
-        LossTally tally;
-        TallySampleHeaders(tally, std::span<const std::uint8_t, ModLayout::HeaderSize>(
-                                      file.data(), ModLayout::HeaderSize));
+        ModToKvlLosses tally;
+        TallyModHeaderLosses(tally, std::span<const std::uint8_t, ModLayout::HeaderSize>(
+                                        file.data(), ModLayout::HeaderSize));
         const std::string label = std::to_string(c.LengthWords) + " " + std::to_string(c.Finetune) +
                                   " " + std::to_string(c.LoopStartWords);
         EXPECT_EQ(tally.Finetunes, c.Finetunes) << label;
@@ -101,7 +102,7 @@ TEST(LossTally, OnlySamplesWithABodyCountAndOnlyTheFinetuneNibble) {
 }
 
 std::vector<std::string> Expected(std::vector<std::string> report) {
-    report.insert(report.begin(), {"", std::string(Banner)});
+    report.insert(report.begin(), {"", std::string(VeldranBanner)});
     return report;
 }
 
@@ -139,7 +140,7 @@ TEST(VerboseReport, ASongWithEachLossOnceGetsEachLineOnce) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", EachLossOnce().Build());
     const RunOutput run = RunIn(dir.Path, {"-v", "SONG"});
-    ASSERT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
     EXPECT_EQ(std::filesystem::file_size(dir / "SONG.KVL"), 3197u + 1024u + 200u);
     EXPECT_EQ(run.Lines,
               Expected({
@@ -156,7 +157,7 @@ TEST(VerboseReport, ASongWithEachLossOnceGetsEachLineOnce) {
     // The same run without -v says nothing after the banner and writes the same file.
     const Bytes verbose_target = ReadFile(dir / "SONG.KVL").value();
     const RunOutput quiet = RunIn(dir.Path, {"SONG"});
-    EXPECT_EQ(quiet.Code, ExitCode::Converted);
+    EXPECT_EQ(quiet.Code, VeldranExit::Converted);
     EXPECT_EQ(quiet.Lines, Expected({}));
     EXPECT_EQ(ReadFile(dir / "SONG.KVL").value(), verbose_target);
 }
@@ -192,7 +193,7 @@ TEST(VerboseReport, CountsCoverEveryCellOfThePatternsReadStoredOrNot) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", module.Build());
     const RunOutput run = RunIn(dir.Path, {"SONG", "--verbose"});
-    ASSERT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
     EXPECT_EQ(
         run.Lines,
         Expected({
@@ -221,7 +222,7 @@ TEST(VerboseReport, ASongThatLosesNothingGetsOnlyTheSummary) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", module.Build());
     const RunOutput run = RunIn(dir.Path, {"--verbose", "SONG", "SONG.KVL"});
-    ASSERT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
     EXPECT_EQ(run.Lines,
               Expected({Summary("8 channels, 1 of 1 pattern stored, 1 sample", dir / "SONG.KVL")}));
 }
@@ -243,7 +244,7 @@ TEST(VerboseReport, ASongLengthAbove128SaysWhatThePositionsAfter128Play) {
         TempDir dir;
         WriteFile(dir / "SONG.MOD", module.Build());
         const RunOutput run = RunIn(dir.Path, {"-v", "SONG"});
-        ASSERT_EQ(run.Code, ExitCode::Converted) << run.Console;
+        ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
         std::vector<std::string> expected = {
             Summary("4 channels, 1 of 1 pattern stored, 0 samples", dir / "SONG.KVL")};
         if (!line.empty()) {
@@ -262,7 +263,7 @@ TEST(VerboseReport, ACellCutOffByTheEndOfTheFileIsNotCounted) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", file);
     const RunOutput run = RunIn(dir.Path, {"-v", "SONG"});
-    ASSERT_EQ(run.Code, ExitCode::Converted) << run.Console;
+    ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
     EXPECT_EQ(run.Lines,
               Expected({"Warning: source file is truncated, missing data filled with silence.",
                         Summary("4 channels, 1 of 1 pattern stored, 0 samples", dir / "SONG.KVL"),
@@ -279,16 +280,25 @@ TEST(VerboseReport, AFailedRunPrintsItsMessageAndNoReport) {
     module.SetPatternCount(65);
     WriteFile(dir / "BIG.MOD", module.Build());
     WriteFile(dir / "ODD.MOD", Bytes(2000, 0));
-    const std::vector<std::pair<std::string, ExitCode>> runs = {
-        {"MISSING", ExitCode::FileNotFound},
-        {"ODD", ExitCode::UnknownType},
-        {"BIG", ExitCode::NotRepresentable},
-        {"SONG", ExitCode::CannotWrite},
+    struct Failed {
+        std::string Name;
+        VeldranExit Code;
+        std::string Message;
     };
-    for (const auto& [name, code] : runs) {
-        const RunOutput run = RunIn(dir.Path, {"-v", name});
-        EXPECT_EQ(run.Code, code) << name;
-        EXPECT_EQ(run.Lines.size(), 3u) << run.Console;
+    const std::string cannot_write = "Cannot write SONG.KVL: " + ErrorText(IsADirectoryError());
+    const std::vector<Failed> runs = {
+        {"MISSING", VeldranExit::FileNotFound, "File not found."},
+        {"ODD", VeldranExit::UnknownType, "Unknown module type"},
+        {"BIG", VeldranExit::NotRepresentable,
+         "Too many patterns: 65 used, at most 64 fit with 4 channels."},
+        {"SONG", VeldranExit::CannotWrite, cannot_write},
+    };
+    for (const auto& run : runs) {
+        const RunOutput said = RunIn(dir.Path, {"-v", run.Name});
+        EXPECT_EQ(said.Code, run.Code) << run.Name;
+        EXPECT_EQ(said.Lines,
+                  (std::vector<std::string>{"", std::string(VeldranBanner), run.Message}))
+            << run.Name;
     }
 }
 

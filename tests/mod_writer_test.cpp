@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mod/cell_translation.h"
+#include "tests/support/cell_rules.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/suite_shapes.h"
@@ -14,30 +15,6 @@
 #include "util/byte_order.h"
 
 namespace {
-
-// The MOD effect of each KVL effect code; -1 where there is none (5 and 12 mean nothing, 15 is
-// no effect).
-constexpr int ModEffectOfCode[16] = {0xF, 0x4, 0xD, 0x2, 0x1, -1,  0x0, 0x5,
-                                     0x6, 0xB, 0x7, 0xA, -1,  0x3, 0x9, -1};
-
-// The MOD cell the rules make of a KVL cell.
-ModCell ExpectedModCell(const KvlCell& kvl) {
-    ModCell cell;
-    cell.Period = kvl.Note < 60 ? TablePeriods[kvl.Note] : 0;
-    cell.Instrument = kvl.Instrument == 127 ? 0 : static_cast<std::uint8_t>(kvl.Instrument + 1);
-    int effect = ModEffectOfCode[kvl.Code];
-    if (effect == 0 && kvl.Parameter == 0) {
-        effect = -1;  // an arpeggio of nothing is an empty cell's effect
-    }
-    if (effect >= 0) {
-        cell.Effect = static_cast<std::uint8_t>(effect);
-        cell.Parameter = kvl.Parameter;
-    } else if (kvl.Volume != 127) {
-        cell.Effect = 0xC;
-        cell.Parameter = std::min<std::uint8_t>(kvl.Volume, 64);
-    }
-    return cell;
-}
 
 struct Converted {
     Kvl2ModOutput Run;

@@ -15,6 +15,7 @@ struct Case {
     Request Asked;
     bool Verbose;
     std::vector<std::string_view> Names;
+    std::string_view Unknown = {};  // the option that decided, for UnknownOption
 };
 
 TEST(ParseCommandLine, OptionsAnywhereBeforeTheEndMarkerAndNamesInTheirOrder) {
@@ -40,16 +41,16 @@ TEST(ParseCommandLine, OptionsAnywhereBeforeTheEndMarkerAndNamesInTheirOrder) {
         {{"-V"}, Version, false, {}},
         {{"--version", "SONG"}, Version, false, {"SONG"}},
         // Unknown: anything else that starts with "-", bundles and abbreviations included.
-        {{"-x.mod"}, UnknownOption, false, {}},
-        {{"SONG", "-q"}, UnknownOption, false, {"SONG"}},
-        {{"-vh"}, UnknownOption, false, {}},
-        {{"--verb"}, UnknownOption, false, {}},
-        {{"--help=all"}, UnknownOption, false, {}},
-        {{"-H"}, UnknownOption, false, {}},
-        {{"---"}, UnknownOption, false, {}},
+        {{"-x.mod"}, UnknownOption, false, {}, "-x.mod"},
+        {{"SONG", "-q"}, UnknownOption, false, {"SONG"}, "-q"},
+        {{"-vh"}, UnknownOption, false, {}, "-vh"},
+        {{"--verb"}, UnknownOption, false, {}, "--verb"},
+        {{"--help=all"}, UnknownOption, false, {}, "--help=all"},
+        {{"-H"}, UnknownOption, false, {}, "-H"},
+        {{"---"}, UnknownOption, false, {}, "---"},
         // The first of help, version and an unknown option decides.
         {{"-h", "--bogus"}, Help, false, {}},
-        {{"--bogus", "-h"}, UnknownOption, false, {}},
+        {{"--bogus", "-h", "-z"}, UnknownOption, false, {}, "--bogus"},
         {{"-V", "-h"}, Version, false, {}},
         {{"-h", "-V", "-v"}, Help, true, {}},
     };
@@ -62,6 +63,7 @@ TEST(ParseCommandLine, OptionsAnywhereBeforeTheEndMarkerAndNamesInTheirOrder) {
         EXPECT_EQ(line.Asked, c.Asked) << label;
         EXPECT_EQ(line.Verbose, c.Verbose) << label;
         EXPECT_EQ(line.Names, c.Names) << label;
+        EXPECT_EQ(line.UnknownOption, c.Unknown) << label;
     }
 }
 

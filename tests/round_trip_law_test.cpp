@@ -29,7 +29,7 @@ TEST(RoundTripLaw, TheProgramsGiveBackTheDemosKvlModule) {
     TempDir dir;
     WriteFile(dir / "demo.mod",
               ReadFile(std::filesystem::path(VELDRAN_SOURCE_DIR) / "examples/demo.mod").value());
-    ASSERT_EQ(RunProgramIn(dir.Path, {"demo.mod"}).Code, ExitCode::Converted);
+    ASSERT_EQ(RunProgramIn(dir.Path, {"demo.mod"}).Code, VeldranExit::Converted);
     // As the README has it: the default target, demo.MOD. On a file system that ignores case
     // that is the demo.mod it came from, which kvl2mod replaces only when it is named.
     const std::vector<std::string> back_arguments =
@@ -38,7 +38,7 @@ TEST(RoundTripLaw, TheProgramsGiveBackTheDemosKvlModule) {
     const Kvl2ModOutput back = RunKvl2ModProgramIn(dir.Path, back_arguments);
     ASSERT_EQ(back.Code, Kvl2ModExit::Converted);
     EXPECT_TRUE(back.Out.empty() && back.Errors.empty());
-    ASSERT_EQ(RunProgramIn(dir.Path, {"demo.MOD", "again"}).Code, ExitCode::Converted);
+    ASSERT_EQ(RunProgramIn(dir.Path, {"demo.MOD", "again"}).Code, VeldranExit::Converted);
     EXPECT_EQ(ReadFile(dir / "again.KVL"), ReadFile(dir / "demo.KVL"));
 }
 

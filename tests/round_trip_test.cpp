@@ -10,6 +10,7 @@
 
 #include "kvl/kvl_reader.h"
 #include "mod/cell_translation.h"
+#include "tests/support/cell_rules.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 
@@ -23,49 +24,6 @@ const std::vector<std::pair<std::uint16_t, std::uint8_t>> PeriodNotes = {
     {339, 28}, {321, 29}, {320, 29},  {303, 30},  {229, 35}, {226, 35}, {214, 36}, {113, 47},
     {107, 48}, {64, 57},  {60, 58},   {58, 58},   {57, 59},  {1, 59},
 };
-
-// The KVL effect code of each source effect, and whether it keeps the source parameter.
-struct EffectRule {
-    std::uint8_t Code;
-    bool KeepsParameter;
-};
-constexpr EffectRule EffectRules[16] = {
-    {6, true},    // 0 arpeggio (without a parameter: no effect at all)
-    {4, true},    // 1 portamento up
-    {3, true},    // 2 portamento down
-    {13, true},   // 3 tone portamento
-    {1, true},    // 4 vibrato
-    {7, true},    // 5 tone portamento and volume slide
-    {8, true},    // 6 vibrato and volume slide
-    {10, true},   // 7 tremolo
-    {15, false},  // 8 dropped
-    {14, true},   // 9 sample offset
-    {11, true},   // 10 volume slide
-    {9, true},    // 11 position jump
-    {15, false},  // 12 set volume: into the volume field
-    {2, false},   // 13 pattern break, always to row 0
-    {15, false},  // 14 extended commands: dropped
-    {0, true},    // 15 set speed
-};
-
-CellFields ExpectedCell(const ModCell& source, std::uint8_t note) {
-    CellFields expected{.Note = note};
-    expected.Instrument = static_cast<std::uint8_t>((source.Instrument + 255) % 256 & 0x7F);
-    const EffectRule rule = EffectRules[source.Effect];
-    if (source.Effect == 0 && source.Parameter == 0) {
-        return expected;
-    }
-    if (source.Effect == 12) {
-        expected.Volume = std::min(source.Parameter & 0x7F, 64);
-    } else if (source.Effect == 13) {
-        expected.Code = rule.Code;
-        expected.Parameter = 0;
-    } else if (rule.KeepsParameter) {
-        expected.Code = rule.Code;
-        expected.Parameter = source.Parameter;
-    }
-    return expected;
-}
 
 // Deterministic, varied bytes.
 struct Sequence {
@@ -153,7 +111,7 @@ TEST(RoundTrip, EveryFieldAndCellIsWhatTheSourceHeld) {
         const Bytes source = module.Build();
         TempDir dir;
         WriteFile(dir / "SONG.MOD", source);
-        ASSERT_EQ(RunIn(dir.Path, {"SONG"}).Code, ExitCode::Converted);
+        ASSERT_EQ(RunIn(dir.Path, {"SONG"}).Code, VeldranExit::Converted);
         const Bytes target = ReadFile(dir / "SONG.KVL").value_or(Bytes{});
         const KvlReadResult read = ReadKvl(target);
         ASSERT_TRUE(read.Ok()) << read.Reason;
@@ -171,7 +129,13 @@ TEST(RoundTrip, EveryFieldAndCellIsWhatTheSourceHeld) {
         for (std::size_t k = 0; k < cells.size(); ++k) {
             const std::size_t row = k / channels % 64, pattern = k / channels / 64;
             const CellFields got = UnpackCell(kvl.Cell(pattern, row, k % channels));
-            const CellFields want = ExpectedCell(cells[k].first, cells[k].second);
+            // The note from the worked table above, the other fields by the rules.
+            const KvlCell rule = ExpectedKvlCell(cells[k].first);
+            const CellFields want{.Note = cells[k].second,
+                                  .Instrument = rule.Instrument,
+                                  .Volume = rule.Volume,
+                                  .Code = rule.Code,
+                                  .Parameter = rule.Parameter};
             ASSERT_EQ(got, want) << "cell " << k << ": period " << cells[k].first.Period
                                  << ", instrument " << int{cells[k].first.Instrument} << ", effect "
                                  << int{cells[k].first.Effect} << ", parameter "

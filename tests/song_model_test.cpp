@@ -4,7 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "convert/kvl_to_mod.h"
+#include "kvl/kvl_writer.h"
 #include "song/song_model.h"
+#include "tests/support/kvl_builder.h"
+#include "tests/support/mod_builder.h"
 #include "tests/support/test_song.h"
 #include "util/byte_order.h"
 
@@ -18,36 +22,27 @@ void ExpectResetSlot(const SampleSlot& slot) {
     EXPECT_EQ(slot.Length, 0u);
     EXPECT_EQ(slot.LoopStart, 0u);
     EXPECT_EQ(slot.LoopEnd, 0u);
-    EXPECT_EQ(slot.Body, nullptr);
+    EXPECT_TRUE(slot.Body.empty());
 }
 
-TEST(SongModel, ResetSlotsGivesBackEachBodyOnceAndEmptiesEverySlot) {
+TEST(SongModel, ResetSlotsEmptiesEverySlot) {
     TestSong song;
-    const std::size_t before = BlocksInUse();
+    const Bytes body(100, 1);
     for (std::size_t i : {0u, 30u, 62u}) {
         SampleSlot& slot = song.Model.Slots[i];
+        slot.Name.Length = 3;
+        slot.Reserved = 9;
+        slot.SlotWord = 1;
         slot.Length = 100;
+        slot.LoopStart = 10;
         slot.LoopEnd = 50;
         slot.Volume = 3;
-        slot.Body = AllocBlock(100);
+        slot.Body = body;
     }
-    EXPECT_EQ(BlocksInUse(), before + 3);
     ResetSlots(song.Model);
-    ResetSlots(song.Model);  // a second reset has nothing left to give back
-    EXPECT_EQ(BlocksInUse(), before);
     for (const auto& slot : song.Model.Slots) {
         ExpectResetSlot(slot);
     }
-}
-
-TEST(SongModel, ReleaseBodiesKeepsTheOtherFields) {
-    TestSong song;
-    SampleSlot& slot = song.Model.Slots[4];
-    slot.Length = 32;
-    slot.Body = AllocBlock(32);
-    ReleaseBodies(song.Model);
-    EXPECT_EQ(slot.Body, nullptr);
-    EXPECT_EQ(slot.Length, 32u);
 }
 
 TEST(SongModel, ClearPatternsMakesEveryCellEmpty) {
@@ -57,6 +52,85 @@ TEST(SongModel, ClearPatternsMakesEveryCellEmpty) {
     for (std::size_t offset = 0; offset < PatternStoreSize; offset += 4) {
         ASSERT_EQ(GetLittleLong(song.Model.Patterns + offset), EmptyCell) << offset;
     }
+}
+
+TEST(OwnedSong, IsReadyWhenMadeAndGivesBackItsStoreWhenItGoes) {
+    const std::size_t before = BlocksInUse();
+    {
+        OwnedSong song;
+        ASSERT_TRUE(song.Ready());
+        for (const auto& slot : song.Model.Slots) {
+            ExpectResetSlot(slot);
+        }
+        EXPECT_FALSE(HoldsACell(song.Model.Patterns, PatternStoreSize));
+    }
+    EXPECT_EQ(BlocksInUse(), before);
+    LimitBlockSize(PatternStoreSize - 1);
+    const OwnedSong refused;
+    LimitBlockSize(NoBlockLimit);
+    EXPECT_FALSE(refused.Ready());
+}
+
+// One model serves any number of conversions: whatever an earlier song left in it (order entries
+// past 128, slots above 31, a reserved byte, a slot word, more patterns, another channel count),
+// the next song comes out as a fresh model makes it.
+TEST(OwnedSong, ASongLoadedAfterAnotherComesOutAsFromAFreshModel) {
+    ModBuilder next(4);
+    next.Title = "next";
+    next.SetOrders({0, 1});
+    next.SetCell(1, 5, 2, {.Period = 428, .Instrument = 2, .Effect = 0xF, .Parameter = 6});
+    next.SetSample(1, "bass", {1, 2, 3, 4});
+    const Bytes next_bytes = next.Build();
+    Bytes expected;
+    {
+        TestSong fresh;
+        ASSERT_EQ(LoadBytes(fresh, next_bytes, 4).Status, LoadStatus::Loaded);
+        expected = KvlBytes(fresh.Model);
+    }
+
+    ModBuilder long_song(4);
+    long_song.SongLength = 200;
+    for (std::size_t p = 0; p < 40; ++p) {
+        long_song.Orders[p] = static_cast<std::uint8_t>(p);
+        long_song.SetCell(p, 63, 3, {.Period = 856, .Instrument = 1});
+    }
+    for (std::size_t i = 0; i < 31; ++i) {
+        long_song.SetSample(i, std::to_string(i), Bytes(64, static_cast<std::uint8_t>(i)));
+    }
+    KvlBuilder odd_slots(8);
+    odd_slots.Orders[0] = 3;
+    odd_slots.Orders[1] = 255;
+    odd_slots.Orders[230] = 9;
+    odd_slots.SetPatternCount(4);
+    odd_slots.SetCell(3, 63, 7, {.Note = 12});
+    odd_slots.SetSample(0, "lead", {0x80, 0x90}).Reserved = 7;
+    odd_slots.Records[0].SlotWord = 1234;
+    odd_slots.Records[40].Name = "above 31";
+    odd_slots.Records[40].Volume = 3;
+
+    TestSong after_mod;
+    ASSERT_EQ(LoadBytes(after_mod, long_song.Build(), 4).Status, LoadStatus::Loaded);
+    ASSERT_EQ(after_mod.Model.Orders[200], OrderEndMarker);
+    ASSERT_EQ(LoadBytes(after_mod, next_bytes, 4).Status, LoadStatus::Loaded);
+    EXPECT_EQ(KvlBytes(after_mod.Model), expected) << "after a MOD module";
+
+    TestSong after_kvl;
+    const Bytes kvl = odd_slots.Build();
+    ModImage image;
+    ASSERT_TRUE(ConvertKvlToMod(after_kvl.Model, kvl, kvl.size(), false, image).Converted());
+    ASSERT_EQ(LoadBytes(after_kvl, next_bytes, 4).Status, LoadStatus::Loaded);
+    EXPECT_EQ(KvlBytes(after_kvl.Model), expected) << "after a KVL module";
+}
+
+// A model that was never loaded has no channel count, and no pattern has a size in it: asking it
+// for its patterns is a fault of the caller, stopped where it is made rather than divided by.
+TEST(SongModelDeathTest, AnUnloadedModelHasNoPatternsToCount) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TestSong song;
+    EXPECT_DEATH(static_cast<void>(LastUsedPattern(song.Model)),
+                 "IsValidChannelCount\\(model.ChannelCount\\)");
+    KvlImage image;
+    EXPECT_DEATH(static_cast<void>(BuildKvlImage(song.Model, image)), "IsValidChannelCount");
 }
 
 TEST(LastUsedPattern, IsZeroForAFreshStoreAtEveryChannelCount) {

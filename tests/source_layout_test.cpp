@@ -38,27 +38,18 @@ TEST(ClassifySignature, KnowsFourSignaturesExactlyAndCaseSensitively) {
     }
 }
 
-SourceLayout DetectIn(const std::filesystem::path& path) {
-    SourceFile source = OpenSource(Utf8Name(path));
-    return DetectLayout(source.File).Layout;
-}
-
 TEST(DetectLayout, ReadsTheSignatureAtItsOffsetAndNeedsAllFourBytes) {
-    TempDir dir;
     Bytes whole(1084, 0);
     whole[1080] = 'M', whole[1081] = '.', whole[1082] = 'K', whole[1083] = '.';
-    WriteFile(dir / "whole", whole);
-    EXPECT_EQ(DetectIn(dir / "whole"), SourceLayout::FourChannel);
+    EXPECT_EQ(DetectLayout(whole), SourceLayout::FourChannel);
 
     // A file cut after the first two signature bytes.
-    WriteFile(dir / "short", Bytes(whole.begin(), whole.begin() + 1082));
-    EXPECT_EQ(DetectIn(dir / "short"), SourceLayout::Unrecognised);
+    EXPECT_EQ(DetectLayout(ByteView(whole).first(1082)), SourceLayout::Unrecognised);
 
     // The signature one byte too early is no signature.
     Bytes early(1084, 0);
     early[1079] = '8', early[1080] = 'C', early[1081] = 'H', early[1082] = 'N';
-    WriteFile(dir / "early", early);
-    EXPECT_EQ(DetectIn(dir / "early"), SourceLayout::Unrecognised);
+    EXPECT_EQ(DetectLayout(early), SourceLayout::Unrecognised);
 }
 
 }  // namespace

@@ -4,27 +4,26 @@
 #include <string>
 #include <vector>
 
+#include "convert/mod_to_kvl.h"
 #include "mod/cell_translation.h"
-#include "mod/sample_sign.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_song.h"
+#include "util/sign_flip.h"
 
 namespace {
 
 std::vector<std::uint8_t> BodyOf(const SampleSlot& slot) {
-    return {slot.Body, slot.Body + slot.Length};
+    return UnsignedBody(slot);
 }
 
-TEST(LoadSource, TitleAndNamesArePaddedToTheirWidthAndTheSourceIsClosed) {
+TEST(LoadSource, TitleAndNamesArePaddedToTheirWidth) {
     ModBuilder module;
     module.Title = "HELLO";
     module.Samples[0].Name = "kick";
     module.Samples[30].Name = std::string(22, 'z');
     module.Samples[3].Volume = 0xFF;  // kept, not limited
     TestSong song;
-    OpenFile file = MemoryFile(module.Build());
-    const LoadResult loaded = LoadSource(song.Model, file, 4);
-    EXPECT_FALSE(file.IsOpen());
+    const LoadResult loaded = LoadBytes(song, module.Build(), 4);
     EXPECT_EQ(loaded.Status, LoadStatus::Loaded);
     EXPECT_FALSE(loaded.Truncated);
     EXPECT_EQ(song.Model.ChannelCount, 4);
@@ -63,7 +62,7 @@ TEST(LoadSource, LengthsAndLoopsBecomeByteCountsWithTheLoopEndLimited) {
         EXPECT_EQ(slot.Length, c.Length) << c.LengthWords;
         EXPECT_EQ(slot.LoopStart, c.LoopStart) << c.LengthWords;
         EXPECT_EQ(slot.LoopEnd, c.LoopEnd) << c.LengthWords;
-        EXPECT_EQ(slot.Body != nullptr, c.Length != 0);
+        EXPECT_EQ(slot.Body.size(), c.Length);
     }
 }
 
@@ -225,15 +224,30 @@ TEST(LoadSource, MorePatternsThanTheStoreHoldsReadsNothingIntoIt) {
     }
 }
 
-TEST(LoadSource, ABodyThatCannotBeObtainedStopsTheLoad) {
+// A short source's missing bytes go out as silence from a block of its own, as long as the longest
+// gap: where that block cannot be had, the conversion is out of memory and leaves nothing to write.
+TEST(ConvertModToKvl, SilenceThatCannotBeHadForAShortSourceIsOutOfMemory) {
     ModBuilder module;
     module.SetSample(0, "", std::vector<std::uint8_t>(2000, 0));
-    TestSong song;
-    LimitBlockSize(1024);
-    const LoadResult loaded = LoadBytes(song, module.Build(), 4);
-    LimitBlockSize(NoBlockLimit);
-    EXPECT_EQ(loaded.Status, LoadStatus::OutOfMemory);
-    EXPECT_EQ(song.Model.Slots[0].Body, nullptr);
+    module.SetSample(1, "", std::vector<std::uint8_t>(500, 0));
+    Bytes source = module.Build();
+    source.resize(module.BodiesOffset() + 100);
+    const std::size_t blocks = BlocksInUse();
+    {
+        TestSong song;
+        KvlImage image;
+        LimitBlockSize(1024);
+        const ConversionReport report = ConvertModToKvl(song.Model, source, false, image);
+        LimitBlockSize(NoBlockLimit);
+        EXPECT_EQ(report.Status, ConversionStatus::OutOfMemory);
+        EXPECT_EQ(report.Message, "Not enough memory.");
+        EXPECT_EQ(image.File.PieceCount, 0u);
+        const ConversionReport again = ConvertModToKvl(song.Model, source, false, image);
+        EXPECT_EQ(again.Status, ConversionStatus::Converted);
+        EXPECT_EQ(again.Warning, TruncatedWarning);
+        EXPECT_EQ(image.Silence != nullptr, true);
+    }
+    EXPECT_EQ(BlocksInUse(), blocks);
 }
 
 // The flip goes in vector chunks with a byte-wise tail, and may be a build for the processor at
@@ -254,6 +268,9 @@ TEST(FlipSign, EveryLengthFromEveryStartFlipsItsBytesAndNoOthers) {
             std::vector<std::uint8_t> bytes = original;
             FlipSign(bytes.data() + start, count);
             ASSERT_EQ(bytes, expected) << "start " << start << ", count " << count;
+            std::vector<std::uint8_t> copied = original;
+            FlipSignInto(copied.data() + start, original.data() + start, count);
+            ASSERT_EQ(copied, expected) << "copied: start " << start << ", count " << count;
         }
     }
 }

@@ -255,7 +255,7 @@ TEST_P(PosixTargetFile, TypedDeviceAndStreamNamesAreWrittenIntoAsTyped) {
     WriteFile(dir / Source("SONG"), converter.Source());
     const Bytes converted = ConvertedSource(converter);
     const std::string said =
-        converter.Name == Veldran.Name ? "\n" + std::string(Banner) + "\n" : "";
+        converter.Name == Veldran.Name ? "\n" + std::string(VeldranBanner) + "\n" : "";
     // A converter at fault would leave a regular file in /dev: checked, then taken away again.
     const auto expect_no_file = [&](const std::string& name) {
         const std::string derived = name + std::string(converter.TargetExtension);
@@ -425,7 +425,7 @@ TEST_P(PosixTargetFile, AsAnotherUserFilesNeedWriteAccessAndLinksTheFolders) {
     EXPECT_EQ(ReadFile(dir / "roots"), OldTarget);
     EXPECT_EQ(OwnershipOf(dir / "roots"), (Ownership{0, 0, 0644}));
     const std::string said =
-        converter.Name == Veldran.Name ? "\n" + std::string(Banner) + "\n" : "";
+        converter.Name == Veldran.Name ? "\n" + std::string(VeldranBanner) + "\n" : "";
     const Bytes printed = ReadFile(dir / "output").value_or(Bytes{});
     EXPECT_EQ(std::string(printed.begin(), printed.end()), said + said + said);
     EXPECT_FALSE(fs::exists(dir / "nowhere"));

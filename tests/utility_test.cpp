@@ -1,6 +1,9 @@
 // Fixed-width text fields, the last-position search and block memory.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -53,33 +56,28 @@ TEST(LastPosition, GivesTheOneBasedPositionOfTheLastMatch) {
     EXPECT_EQ(LastPosition(longName, '.'), 301u);
 }
 
-TEST(BlockMemory, RoundsRequestsUpToWholeSixteenByteUnits) {
-    EXPECT_EQ(BlockBytesFor(0), 0u);
-    EXPECT_EQ(BlockBytesFor(1), 16u);
-    EXPECT_EQ(BlockBytesFor(16), 16u);
-    EXPECT_EQ(BlockBytesFor(17), 32u);
-    EXPECT_EQ(BlockBytesFor(65535), 65536u);
-    EXPECT_EQ(BlockBytesFor(0xFFFFFFFF), 0x100000000u);  // no overflow
-}
-
 TEST(BlockMemory, SizeZeroGivesNullWithoutAskingTheSystem) {
     const std::size_t before = BlocksInUse();
     EXPECT_EQ(AllocBlock(0), nullptr);
     EXPECT_EQ(BlocksInUse(), before);
 }
 
+// A request is rounded up to whole 16-byte units: the sanitizer build checks that each block
+// really holds its rounded size, and a limit just below it refuses the request.
 TEST(BlockMemory, BlocksHoldTheirRoundedSizeAndAreCounted) {
+    const std::vector<std::pair<std::uint32_t, std::size_t>> sizes = {
+        {1, 16}, {16, 16}, {17, 32}, {65535, 65536}};
     const std::size_t before = BlocksInUse();
-    BlockHandle small = AllocBlock(1);
-    BlockHandle store = AllocBlock(65535);
-    ASSERT_NE(small, nullptr);
-    ASSERT_NE(store, nullptr);
-    EXPECT_EQ(BlocksInUse(), before + 2);
-    // The sanitizer build checks that the whole rounded size is really there.
-    std::memset(small, 0xAA, 16);
-    std::memset(store, 0xBB, 65536);
-    FreeBlock(small);
-    FreeBlock(store);
+    for (const auto& [request, rounded] : sizes) {
+        BlockHandle block = AllocBlock(request);
+        ASSERT_NE(block, nullptr) << request;
+        EXPECT_EQ(BlocksInUse(), before + 1);
+        std::memset(block, 0xAA, rounded);
+        FreeBlock(block);
+        LimitBlockSize(rounded - 1);
+        EXPECT_EQ(AllocBlock(request), nullptr) << request;
+        LimitBlockSize(NoBlockLimit);
+    }
     FreeBlock(nullptr);
     EXPECT_EQ(BlocksInUse(), before);
 }

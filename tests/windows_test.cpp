@@ -32,7 +32,7 @@ Lines Sorted(Lines names) {
 }
 
 std::vector<std::string> Said(std::string_view message) {
-    return {"", std::string(Banner), std::string(message)};
+    return {"", std::string(VeldranBanner), std::string(message)};
 }
 
 // A pipe server that never writes: a reader of its pipe would wait for ever. Each client takes
@@ -73,7 +73,7 @@ TEST(WindowsNames, ADeviceOrAPipeAsTheSourceIsNotFoundAtOnce) {
                                     std::string("COM1"), pipe.Name}) {
         ASSERT_TRUE(pipe.Listen());
         const RunOutput run = RunIn(dir.Path, {name});
-        EXPECT_EQ(run.Code, ExitCode::FileNotFound) << name;
+        EXPECT_EQ(run.Code, VeldranExit::FileNotFound) << name;
         EXPECT_EQ(run.Lines, Said("File not found.")) << name;
 
         ASSERT_TRUE(pipe.Listen());
@@ -119,9 +119,9 @@ TEST(WindowsConsole, LinesEndInCrLf) {
     TempDir dir;
     const ProgramOutput version = RunProgram({.Directory = dir.Path, .Arguments = {"-V"}});
     EXPECT_EQ(version.Code, 0);
-    EXPECT_EQ(version.Output, std::string(Banner) + "\r\n");
+    EXPECT_EQ(version.Output, std::string(VeldranBanner) + "\r\n");
     EXPECT_EQ(RunIn(dir.Path, {"MISSING"}).Console,
-              "\r\n" + std::string(Banner) + "\r\nFile not found.\r\n");
+              "\r\n" + std::string(VeldranBanner) + "\r\nFile not found.\r\n");
 }
 
 // The system's text for a failure, as "Cannot write NAME: REASON" shows it: one line, without

@@ -15,6 +15,9 @@ constexpr std::uint64_t BlockBytesFor(std::uint32_t size) {
     return (std::uint64_t{size} + (BlockUnit - 1)) / BlockUnit * BlockUnit;
 }
 
+static_assert(BlockBytesFor(0xFFFFFFFF) == 0x100000000,
+              "the largest request rounds without overflow");
+
 // A new block of BlockBytesFor(size) bytes, or null when the system refuses. A size of 0
 // gives null without asking the system.
 BlockHandle AllocBlock(std::uint32_t size);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/byte_view.h"
+
 // A descriptor on POSIX, a HANDLE on Windows.
 using NativeFile = std::intptr_t;
 inline constexpr NativeFile NoFile = -1;
@@ -33,8 +35,6 @@ bool IsMissing(SystemError error);
 
 // Whether a write failed because the reader of its pipe has gone ("| head" that had enough).
 bool IsBrokenPipe(SystemError error);
-
-using ByteView = std::span<const std::uint8_t>;
 
 // An open file, closed when the handle goes out of scope.
 struct OpenFile {

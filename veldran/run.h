@@ -4,9 +4,10 @@
 #include <span>
 #include <string_view>
 
+#include "project_version.h"
 #include "util/console.h"
 
-enum class ExitCode : int {
+enum class VeldranExit : int {
     Converted = 0,
     Shown = 0,  // the help or the version, as asked
     Usage = 1,
@@ -19,9 +20,10 @@ enum class ExitCode : int {
     OutputLost = 7,  // a message, the help or the version could not be written out
 };
 
-inline constexpr std::string_view Banner = "VELDRAN v0.22, MOD to KVL module converter";
-inline constexpr std::string_view UsageLine = "Usage: VELDRAN <modname[.MOD]> [<kvlname[.KVL]>]";
+inline constexpr std::string_view VeldranBanner =
+    "VELDRAN v" VELDRAN_VERSION_TEXT ", MOD to KVL module converter";
+inline constexpr std::string_view VeldranUsage = "Usage: VELDRAN <modname[.MOD]> [<kvlname[.KVL]>]";
 
 // Runs one conversion, or shows the help or the version when asked. `arguments` excludes the
 // program name. Everything it says goes to `console`, one line per message.
-ExitCode RunConverter(std::span<const std::string_view> arguments, const Console& console);
+VeldranExit RunVeldran(std::span<const std::string_view> arguments, const Console& console);

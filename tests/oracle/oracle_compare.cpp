@@ -6,11 +6,10 @@
 #include <optional>
 #include <string_view>
 
+#include "convert/kvl_to_mod.h"
+#include "convert/mod_to_kvl.h"
 #include "kvl/kvl_reader.h"
 #include "kvl/kvl_writer.h"
-#include "kvl2mod/conversion.h"
-#include "mod/mod_reader.h"
-#include "mod/source_layout.h"
 #include "tests/oracle/libxmp_module.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_song.h"
@@ -314,7 +313,7 @@ bool AnyOf(std::uint8_t effect, std::initializer_list<ModEffect> effects) {
 // - 8xx (panning) and EA0 / EB0 show as no effect;
 // - its Startrekker loader (signature "FLT4") shows 7xx, 8xx, 9xx and Exx as no effect.
 // Anywhere else libxmp's effect is taken as it is.
-ShownEffect SourceEffect(const LibxmpCell& cell, const RawCell& raw, bool startrekker) {
+ShownEffect ModEffect(const LibxmpCell& cell, const RawCell& raw, bool startrekker) {
     const ShownEffect shown{cell.Effect, cell.Parameter};
     const ShownEffect held{raw.Effect, raw.Parameter};
     const bool zero = raw.Parameter == 0;
@@ -414,7 +413,7 @@ void CompareCell(Comparison& compare, const std::string& place, KvlRules::Cell k
                        std::to_string(raw.Period));
     compare.Expect(place, "instrument", kvl.Instrument, KvlRules::Instrument(cell.Instrument),
                    "libxmp instrument " + std::to_string(cell.Instrument));
-    const LibxmpChanges::ShownEffect effect = LibxmpChanges::SourceEffect(cell, raw, startrekker);
+    const LibxmpChanges::ShownEffect effect = LibxmpChanges::ModEffect(cell, raw, startrekker);
     const KvlRules::Effect expected = KvlRules::EffectOf(effect.Effect, effect.Parameter);
     char shown[16];
     std::snprintf(shown, sizeof shown, "%X%02X", cell.Effect, cell.Parameter);
@@ -510,7 +509,7 @@ void CompareSamples(Comparison& compare, const KvlModule& kvl, const LibxmpModul
     }
 }
 
-// The converter's run, in process: the same detection, reader and writer as the program.
+// The converter's conversion, in process: the program's own.
 struct Conversion {
     std::string Refusal;  // the converter's message when it refuses the file
     std::string Failure;  // a conversion that went wrong otherwise
@@ -520,25 +519,20 @@ struct Conversion {
 Conversion Convert(std::span<const std::uint8_t> source) {
     Conversion conversion;
     TestSong song;
-    OpenFile file = MemoryFile(Bytes(source.begin(), source.end()));
-    const SourceLayout layout = DetectLayout(file).Layout;
-    if (layout == SourceLayout::Unrecognised) {
-        conversion.Refusal = "Unknown module type";
-        return conversion;
+    KvlImage image;
+    const ConversionReport report = ConvertModToKvl(song.Model, source, false, image);
+    switch (report.Status) {
+        case ConversionStatus::Converted:
+            conversion.Kvl = GatheredBytes(image.File);
+            break;
+        case ConversionStatus::NotAModule:
+        case ConversionStatus::DoesNotFit:
+            conversion.Refusal = report.Message;
+            break;
+        case ConversionStatus::OutOfMemory:
+            conversion.Failure = "the converter could not load the file";
+            break;
     }
-    const std::uint16_t channels = ChannelsOf(layout);
-    const LoadResult loaded = LoadSource(song.Model, file, channels);
-    if (loaded.Status == LoadStatus::TooManyPatterns) {
-        conversion.Refusal = "Too many patterns: " + std::to_string(loaded.PatternsUsed) +
-                             " used, at most " + std::to_string(loaded.PatternsFit) + " fit with " +
-                             std::to_string(channels) + " channels.";
-        return conversion;
-    }
-    if (loaded.Status != LoadStatus::Loaded) {
-        conversion.Failure = "the converter could not load the file";
-        return conversion;
-    }
-    conversion.Kvl = KvlBytes(song.Model);
     return conversion;
 }
 
@@ -565,7 +559,7 @@ std::string Shown(const ModForm& cell) {
 ModForm ExpectedBack(const LibxmpCell& cell, const RawCell& raw, bool startrekker) {
     const std::uint8_t note = KvlRules::Note(cell.Note, raw.Period);
     const std::uint8_t instrument = KvlRules::Instrument(cell.Instrument);
-    const LibxmpChanges::ShownEffect held = LibxmpChanges::SourceEffect(cell, raw, startrekker);
+    const LibxmpChanges::ShownEffect held = LibxmpChanges::ModEffect(cell, raw, startrekker);
     const KvlRules::Effect kept = KvlRules::EffectOf(held.Effect, held.Parameter);
     ModForm back{.Note = note == KvlRules::NoNote ? 0 : note + LibxmpNoteOffset,
                  .Instrument = instrument == KvlRules::InstrumentBits ? 0 : instrument + 1};
@@ -581,7 +575,7 @@ ModForm ExpectedBack(const LibxmpCell& cell, const RawCell& raw, bool startrekke
 
 // The round trip's cell as it holds it, undoing what libxmp changes on load.
 ModForm HeldBack(const LibxmpCell& cell, const RawCell& raw) {
-    const LibxmpChanges::ShownEffect held = LibxmpChanges::SourceEffect(cell, raw, false);
+    const LibxmpChanges::ShownEffect held = LibxmpChanges::ModEffect(cell, raw, false);
     return {.Note = cell.Note,
             .Instrument = cell.Instrument,
             .Effect = held.Effect,
@@ -682,19 +676,11 @@ LibxmpLoad LoadSourceWithLibxmp(const RawSource& raw, const LibxmpChanges::Accep
 // kvl2mod's conversion of KVL bytes, in process, with the same reader and writer as the program.
 std::optional<Bytes> Kvl2ModOf(std::span<const std::uint8_t> kvl) {
     TestSong song;
-    SourceFile source;
-    source.Status = SourceStatus::Opened;
-    source.File = MemoryFile(Bytes(kvl.begin(), kvl.end()));
-    source.Size = kvl.size();
     ModImage image;
-    if (ConvertKvl(song.Model, source, false, image).Outcome != ConversionOutcome::Converted) {
+    if (!ConvertKvlToMod(song.Model, kvl, kvl.size(), false, image).Converted()) {
         return std::nullopt;
     }
-    Bytes bytes;
-    for (const ByteView piece : image.View()) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
-    }
-    return bytes;
+    return GatheredBytes(image.File);
 }
 
 }  // namespace

@@ -4,14 +4,14 @@
 
 namespace {
 
-const std::vector<std::string> VeldranSaysNothing = {"", std::string(Banner)};
+const std::vector<std::string> VeldranSaysNothing = {"", std::string(VeldranBanner)};
 
 }  // namespace
 
 std::optional<Bytes> VeldranOf(const Bytes& mod) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", mod);
-    if (RunIn(dir.Path, {"SONG"}).Code != ExitCode::Converted) {
+    if (RunIn(dir.Path, {"SONG"}).Code != VeldranExit::Converted) {
         return std::nullopt;
     }
     return ReadFile(dir / "SONG.KVL");
@@ -35,7 +35,7 @@ std::string RoundTripFault(const Bytes& kvl) {
                (back.Errors.empty() ? "" : ": " + back.Errors[0]);
     }
     const RunOutput again = RunIn(dir.Path, {"SONG.MOD", "AGAIN"});
-    if (again.Code != ExitCode::Converted || again.Lines != VeldranSaysNothing) {
+    if (again.Code != VeldranExit::Converted || again.Lines != VeldranSaysNothing) {
         return "veldran gave exit code " + std::to_string(static_cast<int>(again.Code)) + ": " +
                again.Console;
     }

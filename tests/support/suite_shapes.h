@@ -10,18 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/cell_rules.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
-
-// The KVL format's 60 periods, written out by the tests on their own, so that a wrong entry in
-// the project's table cannot hide behind the same wrong entry.
-inline constexpr std::array<std::uint16_t, 60> TablePeriods = {
-    1712, 1616, 1525, 1440, 1359, 1283, 1211, 1143, 1078, 1018, 961, 907,  //
-    856,  808,  763,  720,  679,  641,  605,  571,  539,  509,  480, 453,  //
-    428,  404,  381,  360,  340,  321,  303,  286,  270,  254,  240, 229,  //
-    214,  202,  191,  180,  170,  160,  151,  143,  135,  127,  120, 113,  //
-    107,  101,  95,   90,   85,   80,   76,   71,   67,   64,   60,  57,
-};
 
 // Fills cells one after the other, channel by channel, row by row, pattern by pattern, and
 // names every pattern it used in the order list.

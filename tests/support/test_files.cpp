@@ -126,7 +126,7 @@ RunOutput RunIn(const fs::path& directory, const std::vector<std::string>& argum
     fs::current_path(directory);
     const ConsoleCapture capture;
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    const ExitCode code = RunConverter(views, capture.Target());
+    const VeldranExit code = RunVeldran(views, capture.Target());
     fs::current_path(previous);
 
     const std::string console = capture.Text();
@@ -163,7 +163,7 @@ RunOutput RunProgramIn(const fs::path& directory, const std::vector<std::string>
     const ProgramOutput run = RunProgram(
         {.Directory = directory, .Arguments = arguments, .FileSizeLimit = file_size_limit});
     return RunOutput{
-        .Code = static_cast<ExitCode>(run.Code), .Console = run.Output, .Lines = run.Lines};
+        .Code = static_cast<VeldranExit>(run.Code), .Console = run.Output, .Lines = run.Lines};
 }
 
 Kvl2ModOutput RunKvl2ModProgramIn(const fs::path& directory,

@@ -63,7 +63,7 @@ std::vector<std::string> SplitLines(const std::string& text);
 std::string HostLines(std::string_view text);
 
 struct RunOutput {
-    ExitCode Code;
+    VeldranExit Code;
     std::string Console;             // everything printed, as it was printed
     std::vector<std::string> Lines;  // the same, split into lines
 };

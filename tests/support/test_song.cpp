@@ -3,9 +3,10 @@
 #include <stdexcept>
 
 #include "util/byte_order.h"
+#include "util/sign_flip.h"
 
 TestSong::TestSong() {
-    if (!PrepareSong(Model)) {
+    if (!Ready()) {
         throw std::runtime_error("no store");
     }
 }
@@ -16,12 +17,16 @@ PackedCell TestSong::Cell(std::size_t pattern, std::size_t row, std::size_t chan
 
 Bytes KvlBytes(const SongModel& model) {
     KvlImage image;
-    BuildKvlImage(model, image);
-    Bytes bytes;
-    for (const ByteView piece : image.View()) {
-        bytes.insert(bytes.end(), piece.begin(), piece.end());
+    if (!BuildKvlImage(model, image)) {
+        throw std::runtime_error("no silence for a short source");
     }
-    return bytes;
+    return GatheredBytes(image.File);
+}
+
+Bytes UnsignedBody(const SampleSlot& slot) {
+    Bytes body(slot.Length, UnsignedSilence);
+    FlipSignInto(body.data(), slot.Body.data(), slot.Body.size());
+    return body;
 }
 
 OpenFile MemoryFile(const Bytes& bytes) {
@@ -34,6 +39,6 @@ OpenFile MemoryFile(const Bytes& bytes) {
 }
 
 LoadResult LoadBytes(TestSong& song, const Bytes& source, std::uint16_t channels) {
-    OpenFile file = MemoryFile(source);
-    return LoadSource(song.Model, file, channels);
+    song.Source = source;
+    return LoadSource(song.Model, song.Source, channels);
 }

@@ -1,9 +1,9 @@
-#include "veldran/report.h"
+#include "convert/mod_to_kvl_report.h"
 
 #include <numeric>
 
-#include "cli/report_text.h"
 #include "mod/cell_translation.h"
+#include "util/counted_text.h"
 #include "util/hex_text.h"
 
 namespace {
@@ -11,15 +11,6 @@ namespace {
 constexpr unsigned ExtendedDigits = 1;
 static_assert(PeriodTable.front() == 1712, "the report's wording names the highest period");
 static_assert(ModLayout::OrderCount == 128, "the report's wording names the order list's size");
-
-std::string SummaryLine(const ConversionSummary& summary) {
-    return std::string(summary.Source) + " -> " + std::string(summary.Target) + ": " +
-           std::to_string(summary.Channels) + " channels, " +
-           std::to_string(summary.PatternsStored) + " of " +
-           Plural(summary.PatternsRead, "pattern", "patterns") + " stored, " +
-           Plural(summary.Samples, "sample", "samples") + ", " + std::to_string(summary.Bytes) +
-           " bytes";
-}
 
 // "2 E1x, 1 E9x": how many of each sub-command, in the notation trackers show them in.
 std::string SubCommandList(const std::array<std::uint32_t, SubCommandCount>& extended) {
@@ -39,7 +30,7 @@ std::string SubCommandList(const std::array<std::uint32_t, SubCommandCount>& ext
 std::string LongSongLine(std::uint8_t song_length) {
     const std::string first = std::to_string(ModLayout::OrderCount);
     const std::string last = std::to_string(song_length - 1);
-    return "  song length " + std::to_string(song_length) + " is above " + first + ": " +
+    return "song length " + std::to_string(song_length) + " is above " + first + ": " +
            (song_length == ModLayout::OrderCount + 1
                 ? "position " + first + " plays"
                 : "positions " + first + "-" + last + " play") +
@@ -48,30 +39,37 @@ std::string LongSongLine(std::uint8_t song_length) {
 
 }  // namespace
 
-std::vector<std::string> ReportLines(const ConversionSummary& summary, const LossTally& tally) {
-    std::vector<std::string> lines{SummaryLine(summary)};
-    AddLossLine(lines, tally.Panning, "panning effect (8xx) dropped",
+std::string PatternsStored(std::size_t read, std::size_t stored) {
+    return std::to_string(stored) + " of " + Plural(read, "pattern", "patterns") + " stored";
+}
+
+std::vector<LossItem> ModToKvlLossItems(const ModToKvlLosses& tally) {
+    std::vector<LossItem> items;
+    AddLossItem(items, LossKind::PanningDropped, tally.Panning, "panning effect (8xx) dropped",
                 "panning effects (8xx) dropped");
-    AddLossLine(lines,
+    AddLossItem(items, LossKind::ExtendedDropped,
                 std::accumulate(tally.Extended.begin(), tally.Extended.end(), std::uint32_t{0}),
                 "extended effect (Exy) dropped", "extended effects (Exy) dropped",
                 ": " + SubCommandList(tally.Extended));
-    AddLossLine(lines, tally.BreakRows,
+    AddLossItem(items, LossKind::BreakRowsDropped, tally.BreakRows,
                 "pattern break (Dxx) to a row other than 0 now goes to row 0",
                 "pattern breaks (Dxx) to a row other than 0 now go to row 0");
-    AddLossLine(lines, tally.LoudVolumes,
+    AddLossItem(items, LossKind::LoudVolumesLimited, tally.LoudVolumes,
                 "set volume above 64 (C41-CFF) limited: low 7 bits, at most 64 (C80 gives 0)",
                 "set volumes above 64 (C41-CFF) limited: low 7 bits, at most 64 (C80 gives 0)");
-    AddLossLine(lines, tally.PeriodsAboveTable,
+    AddLossItem(items, LossKind::PeriodsAboveTable, tally.PeriodsAboveTable,
                 "note with a period above 1712 (below the lowest note) lost",
                 "notes with a period above 1712 (below the lowest note) lost");
-    AddLossLine(lines, tally.Finetunes, "sample with a non-zero finetune: finetune ignored",
+    AddLossItem(items, LossKind::FinetunesIgnored, tally.Finetunes,
+                "sample with a non-zero finetune: finetune ignored",
                 "samples with a non-zero finetune: finetune ignored");
-    AddLossLine(lines, tally.LoopsPastEnd,
+    AddLossItem(items, LossKind::LoopsPastEnd, tally.LoopsPastEnd,
                 "sample loop starts at or beyond its sample's end: the loop is lost",
                 "sample loops start at or beyond their sample's end: the loops are lost");
     if (tally.LongSongLength != 0) {
-        lines.push_back(LongSongLine(tally.LongSongLength));
+        items.push_back({.Kind = LossKind::LongSongLength,
+                         .Count = tally.LongSongLength,
+                         .Text = LongSongLine(tally.LongSongLength)});
     }
-    return lines;
+    return items;
 }

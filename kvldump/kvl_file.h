@@ -16,17 +16,20 @@
 
 enum class KvlFileStatus : std::uint8_t {
     Read,
-    CannotRead,   // Error says why
-    NotSound,     // Reason says why
-    OutOfMemory,  // a block for a body could not be obtained (kvl/kvl_loader.h)
+    CannotRead,  // Error says why
+    NotSound,    // Reason says why
 };
 
 struct KvlFileHeader {
-    KvlFileStatus Status = KvlFileStatus::CannotRead;
-    SystemError Error = 0;
+    SystemError Error = 0;  // of a read that failed
     std::array<std::uint8_t, KvlLayout::HeaderSize> Bytes{};
-    // The header's fields when Status is Read, the reason when it is NotSound.
+    // The header's fields, or the reason the file is not a sound module.
     KvlReadResult Read;
+
+    KvlFileStatus Status() const {
+        return Error != 0 ? KvlFileStatus::CannotRead
+                          : (Read.Ok() ? KvlFileStatus::Read : KvlFileStatus::NotSound);
+    }
 };
 
 // Reads and checks the header and sample table of a source that OpenSource opened.
@@ -38,6 +41,6 @@ struct KvlPartRead {
     std::string Reason;
 };
 
-// Reads `destination.size()` bytes at `offset` of the file whose header was read.
+// Reads `destination.size()` bytes at `offset` of the file whose header was read and found sound.
 KvlPartRead ReadKvlPart(const OpenFile& file, const KvlFileHeader& header, std::uint64_t offset,
                         std::span<std::uint8_t> destination);

@@ -1,11 +1,13 @@
-#include "kvldump/module_listing.h"
+#include "kvl/kvl_listing.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "kvldump/cell_text.h"
+#include "kvl/cell_text.h"
 #include "song/song_model.h"
+#include "util/contract.h"
+#include "util/counted_text.h"
 #include "util/escaped_text.h"
 #include "util/hex_text.h"
 
@@ -36,11 +38,6 @@ std::string TwoHexDigits(unsigned value) {
     return text;
 }
 
-// "1 position", "2 positions".
-std::string Counted(std::size_t count, const std::string& noun) {
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 // Quoted, so that leading and trailing spaces show.
 std::string Quoted(std::string_view bytes) {
     std::string text = EscapedText(bytes);
@@ -56,23 +53,23 @@ bool SlotInUse(const KvlSample& sample) {
 
 }  // namespace
 
-void AddLine(Listing& listing, std::string_view line) {
-    listing.Text += line;
-    listing.Text += '\n';
+void AddLine(std::string& listing, std::string_view line) {
+    listing += line;
+    listing += '\n';
 }
 
-void ListModuleHeader(Listing& listing, const KvlModule& module) {
+void ListModuleHeader(std::string& listing, const KvlModule& module) {
     AddLine(listing, "Title:      " + Quoted(module.Title.View()));
     AddLine(listing, "Channels:   " + std::to_string(module.ChannelCount));
     AddLine(listing, "Patterns:   " + std::to_string(module.PatternCount) + " stored");
     AddLine(listing, "File size:  " + std::to_string(module.FileSize) + " bytes");
 }
 
-void ListOrders(Listing& listing, const KvlModule& module) {
+void ListOrders(std::string& listing, const KvlModule& module) {
     const auto& orders = module.Orders;
     const auto end = std::find(orders.begin(), orders.end(), OrderEndMarker);
     const auto positions = static_cast<std::size_t>(end - orders.begin());
-    AddLine(listing, "Order list: " + Counted(positions, "position") +
+    AddLine(listing, "Order list: " + Plural(positions, "position", "positions") +
                          (end == orders.end() ? ", no end marker" : ""));
     for (std::size_t first = 0; first < positions; first += OrdersPerLine) {
         std::string line = Number(first, 5) + ":";
@@ -83,9 +80,9 @@ void ListOrders(Listing& listing, const KvlModule& module) {
     }
 }
 
-void ListSamples(Listing& listing, const KvlModule& module) {
+void ListSamples(std::string& listing, const KvlModule& module) {
     const auto used = std::count_if(module.Samples.begin(), module.Samples.end(), SlotInUse);
-    AddLine(listing, "Samples: " + Counted(static_cast<std::size_t>(used), "slot") +
+    AddLine(listing, "Samples: " + Plural(static_cast<std::size_t>(used), "slot", "slots") +
                          " in use; slot and volume in hex, lengths in bytes");
     if (used == 0) {
         return;
@@ -104,14 +101,14 @@ void ListSamples(Listing& listing, const KvlModule& module) {
     }
 }
 
-void ListCellLegend(Listing& listing) {
+void ListCellLegend(std::string& listing) {
     AddLine(listing,
             "Cells: note, instrument (its sample slot), volume, effect and parameter, in hex; "
             "---, .., ... are empty");
     AddLine(listing, EffectLegend());
 }
 
-void ListPattern(Listing& listing, const KvlModule& module, std::size_t pattern) {
+void ListPattern(std::string& listing, const KvlModule& module, std::size_t pattern) {
     constexpr std::string_view Separator = " | ";
     AddLine(listing, "Pattern " + std::to_string(pattern));
     std::string heading = "Row";
@@ -122,11 +119,37 @@ void ListPattern(Listing& listing, const KvlModule& module, std::size_t pattern)
     }
     AddLine(listing, heading);
     for (std::size_t row = 0; row < RowsPerPattern; ++row) {
-        listing.Text += RowNumber(row);
+        listing += RowNumber(row);
         for (std::size_t channel = 0; channel < module.ChannelCount; ++channel) {
-            listing.Text += Separator;
-            AppendCellText(listing.Text, module.Cell(pattern, row, channel));
+            listing += Separator;
+            AppendCellText(listing, module.Cell(pattern, row, channel));
         }
-        listing.Text += '\n';
+        listing += '\n';
     }
+}
+
+std::string ListKvlModule(const KvlModule& module, ListingPart part, std::size_t pattern) {
+    std::string listing;
+    if (part == ListingPart::OnePattern) {
+        VELDRAN_EXPECTS(pattern < module.PatternCount);
+        ListCellLegend(listing);
+        AddLine(listing, "");
+        ListPattern(listing, module, pattern);
+        return listing;
+    }
+    ListModuleHeader(listing, module);
+    AddLine(listing, "");
+    ListOrders(listing, module);
+    AddLine(listing, "");
+    ListSamples(listing, module);
+    if (part == ListingPart::NoPatterns) {
+        return listing;
+    }
+    AddLine(listing, "");
+    ListCellLegend(listing);
+    for (std::size_t stored = 0; stored < module.PatternCount; ++stored) {
+        AddLine(listing, "");
+        ListPattern(listing, module, stored);
+    }
+    return listing;
 }

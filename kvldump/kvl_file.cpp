@@ -1,4 +1,4 @@
-#include "kvl/kvl_file.h"
+#include "kvldump/kvl_file.h"
 
 #include <algorithm>
 
@@ -8,20 +8,14 @@ KvlFileHeader ReadKvlFileHeader(const SourceFile& source) {
         static_cast<std::size_t>(std::min<std::uint64_t>(source.Size, bytes.size()));
     const ReadResult read = ReadAt(source.File, 0, std::span(bytes).first(wanted));
     if (read.Error != 0) {
-        return {.Status = KvlFileStatus::CannotRead, .Error = read.Error, .Bytes = {}, .Read = {}};
+        return {.Error = read.Error, .Bytes = {}, .Read = {}};
     }
     // A file that shrank while it was read is judged by the bytes it still had.
     const std::uint64_t size = read.Complete() ? source.Size : read.Got;
     // The result is made in its place: a module's fields are some 20 KB, mostly text, and a copy
     // of them cost a small module's conversion more than its cells.
-    KvlFileHeader header{.Status = KvlFileStatus::NotSound,
-                         .Error = 0,
-                         .Bytes = bytes,
-                         .Read = ReadKvlHeader(std::span(bytes).first(read.Got), size)};
-    if (header.Read.Ok()) {
-        header.Status = KvlFileStatus::Read;
-    }
-    return header;
+    return {
+        .Error = 0, .Bytes = bytes, .Read = ReadKvlHeader(std::span(bytes).first(read.Got), size)};
 }
 
 KvlPartRead ReadKvlPart(const OpenFile& file, const KvlFileHeader& header, std::uint64_t offset,
@@ -31,9 +25,10 @@ KvlPartRead ReadKvlPart(const OpenFile& file, const KvlFileHeader& header, std::
         return {.Status = KvlFileStatus::CannotRead, .Error = read.Error, .Reason = {}};
     }
     if (!read.Complete()) {
+        // The header was checked against the file's size then; the file has shrunk since.
         return {.Status = KvlFileStatus::NotSound,
                 .Error = 0,
-                .Reason = ReadKvlHeader(header.Bytes, offset + read.Got).Reason};
+                .Reason = SizeMismatchReason(offset + read.Got, header.Read.Module.FileSize)};
     }
     return {};
 }

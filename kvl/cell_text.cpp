@@ -1,4 +1,4 @@
-#include "kvldump/cell_text.h"
+#include "kvl/cell_text.h"
 
 #include <array>
 #include <string_view>

@@ -1,0 +1,57 @@
+#include "convert/mod_to_kvl.h"
+
+#include <string>
+
+#include "convert/mod_to_kvl_report.h"
+#include "mod/mod_reader.h"
+#include "mod/source_layout.h"
+
+namespace {
+
+ConversionReport Refused(ConversionStatus status, std::string message) {
+    ConversionReport report;
+    report.Status = status;
+    report.Message = std::move(message);
+    return report;
+}
+
+std::string TooManyPatterns(const LoadResult& loaded, std::uint16_t channels) {
+    return "Too many patterns: " + std::to_string(loaded.PatternsUsed) + " used, at most " +
+           std::to_string(loaded.PatternsFit) + " fit with " + std::to_string(channels) +
+           " channels.";
+}
+
+}  // namespace
+
+ConversionReport ConvertModToKvl(SongModel& model, ByteView mod, bool count_losses,
+                                 KvlImage& image) {
+    image.File.Clear();
+    const SourceLayout layout = DetectLayout(mod);
+    if (layout == SourceLayout::Unrecognised) {
+        return Refused(ConversionStatus::NotAModule, std::string(UnknownModuleType));
+    }
+    const std::uint16_t channels = ChannelsOf(layout);
+    ModToKvlLosses losses;
+    const LoadResult loaded = count_losses ? LoadSourceCountingLosses(model, mod, channels, losses)
+                                           : LoadSource(model, mod, channels);
+    if (loaded.Status == LoadStatus::TooManyPatterns) {
+        return Refused(ConversionStatus::DoesNotFit, TooManyPatterns(loaded, channels));
+    }
+    if (!BuildKvlImage(model, image)) {
+        image.File.Clear();
+        return Refused(ConversionStatus::OutOfMemory, std::string(NotEnoughMemory));
+    }
+
+    ConversionReport report;
+    if (loaded.Truncated) {
+        report.Warning = TruncatedWarning;
+    }
+    report.TargetBytes = image.File.Bytes;
+    report.Summary =
+        SummaryText(channels, PatternsStored(loaded.PatternsUsed, image.PatternsStored),
+                    SamplesWithBodies(model), image.File.Bytes);
+    if (count_losses) {
+        report.Losses = ModToKvlLossItems(losses);
+    }
+    return report;
+}
