@@ -119,11 +119,14 @@ TEST(CommandLine, ASourceThatIsThereButCannotBeOpenedSaysWhy) {
     TempDir dir;
     OpenToEveryone(dir.Path);
     WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
-    // Three descriptors are the standard streams': the source would be the fourth.
+#ifndef VELDRAN_SANITIZED
+    // Three descriptors are the standard streams': the source would be the fourth. (The
+    // sanitizers' start-up needs descriptors of its own.)
     const ProgramOutput no_descriptor =
         RunProgram({.Directory = dir.Path, .Arguments = {"SONG"}, .OpenFileLimit = 3});
     EXPECT_EQ(no_descriptor.Code, static_cast<int>(VeldranExit::CannotRead));
     EXPECT_EQ(no_descriptor.Lines, Said("Cannot read SONG.MOD: Too many open files"));
+#endif
     if (RunningAsRoot()) {
         ASSERT_EQ(::chmod((dir / "SONG.MOD").c_str(), 0600), 0);
         const ProgramOutput theirs =

@@ -203,9 +203,10 @@ TEST_P(PosixTargetFile, AFifoIsWrittenIntoAndALinkIsReplacedWhateverItPointsTo) 
     EXPECT_TRUE(fs::is_fifo(dir / Target("pipe")));
 
     fs::create_directory(dir / "folder");
+    const std::string fifo = Target("pipe");
     for (const auto& [link, points_to] :
          {std::pair{"null", "/dev/null"}, std::pair{"full", "/dev/full"},
-          std::pair{"tofolder", "folder"}, std::pair{"fifo", Target("pipe").c_str()}}) {
+          std::pair{"tofolder", "folder"}, std::pair{"fifo", fifo.c_str()}}) {
         fs::create_symlink(points_to, dir / Target(link));
         const ConverterRun run = RunConverterIn(converter, dir.Path, {"SONG", link});
         EXPECT_EQ(run.Code, 0) << link << "\n" << run.Output;
@@ -598,7 +599,9 @@ TEST_P(PosixTargetFile, SyncMakesTheFileAndThenItsFolderDurable) {
     WriteFile(dir / Source("SONG"), converter.Source());
     const auto calls = [&](const std::string& options) {
         const std::string log = (dir / "calls").string();
-        const std::string command = "cd " + dir.Path.string() + " && strace -qq -o " + log +
+        // LeakSanitizer, in a sanitizer build, cannot work under a tracer.
+        const std::string command = "cd " + dir.Path.string() +
+                                    " && ASAN_OPTIONS=detect_leaks=0 strace -qq -o " + log +
                                     " -e trace=fsync,fdatasync,rename,renameat,renameat2 " +
                                     converter.Program() + " " + options + " SONG NEW >/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
@@ -705,7 +708,8 @@ INSTANTIATE_TEST_SUITE_P(BothConverters, EndedBySignal,
 // would have. The signal is sent the moment the temporary file is created, so that it lands
 // while the run writes several megabytes into it.
 TEST_P(EndedBySignal, TheRunLeavesNoTemporaryFileAndEndsAsTheSignalWould) {
-    const auto& [converter, signal_number] = GetParam();
+    const Converter& converter = std::get<0>(GetParam());
+    const int signal_number = std::get<1>(GetParam());
     SCOPED_TRACE(strsignal(signal_number));
     TempDir dir;
     const Bytes source = converter.LargeSource();
