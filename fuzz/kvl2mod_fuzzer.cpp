@@ -89,9 +89,12 @@ void CheckMod(Span kvl, const KvlFacts& facts, const ConversionRun& run) {
     const ConversionRun back = ConvertWithVeldran(run.Target);
     Require(back.Report.Converted() && back.Report.Warning.empty(),
             "veldran does not read kvl2mod's MOD module back whole");
-    // kvl2mod writes nothing that veldran drops, but a pattern break's row.
+    // kvl2mod writes nothing that veldran drops, but a pattern break's row. A song length above
+    // 128 (an end marker the KVL module has from position 129 on) is written as it is, for the
+    // way back; veldran's line on it says what a player makes of it, and is no loss.
     const std::uint32_t break_rows = LossCount(back.Report, LossKind::BreakRowsDropped);
-    Require(back.Report.Losses.size() == (break_rows != 0 ? 1u : 0u),
+    const std::size_t long_song = LossCount(back.Report, LossKind::LongSongLength) != 0 ? 1 : 0;
+    Require(back.Report.Losses.size() == (break_rows != 0 ? 1u : 0u) + long_song,
             "kvl2mod wrote what veldran drops");
     if (NothingLost(run.Report) && break_rows == 0) {
         const KvlReadResult before = ReadKvl(kvl), after = ReadKvl(back.Target);

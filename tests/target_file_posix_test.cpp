@@ -559,25 +559,26 @@ TEST_P(PosixTargetFile, ATargetOnAReadOnlyFileSystemSaysSo) {
     EXPECT_EQ(ReadFile(dir / "disk" / Target("old")), OldTarget);
 }
 
-// A target whose path is as long as a path may be: the temporary file's name is made in the
-// target's folder, not beside its whole path, so no name grows past the system's limit.
+// A target whose path is as long as a path may be, in a folder whose own path is nearly as long:
+// the temporary file's name is made in the target's folder, not as a path beside the target's,
+// so no name grows past the system's limit.
 TEST_P(PosixTargetFile, ATargetPathAsLongAsTheSystemTakesIsWritten) {
     TempDir dir;
     WriteFile(dir / Source("SONG"), converter.Source());
     constexpr std::size_t PathLimit = 4091;       // 4,096 with the terminating NUL, and some room
     constexpr std::size_t ComponentLength = 250;  // the longest a name may be is 255
-    constexpr std::size_t Components = 16;
+    const std::string leaf = Target("n");
     std::string path;
-    for (std::size_t i = 0; i < Components; ++i) {
+    while (path.size() + ComponentLength + 1 + leaf.size() < PathLimit) {
         path += std::string(ComponentLength, 'f') + "/";
     }
-    fs::create_directories(dir / path);
-    const std::string leaf = std::string(PathLimit - path.size() - 4, 'n');
-    const std::string target = path + leaf + std::string(converter.TargetExtension);
+    path += std::string(PathLimit - path.size() - leaf.size() - 1, 'g') + "/";
+    const std::string target = path + leaf;
     ASSERT_EQ(target.size(), PathLimit);
-    // The test's own look at it goes from the folder too: its absolute path is longer still.
+    // The test's own steps go from the folder too: the absolute paths are longer still.
     const fs::path previous = fs::current_path();
     fs::current_path(dir.Path);
+    fs::create_directories(path);
     // As touch makes it: the system takes the name.
     const int touched = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     EXPECT_GE(touched, 0) << std::strerror(errno);
@@ -585,7 +586,8 @@ TEST_P(PosixTargetFile, ATargetPathAsLongAsTheSystemTakesIsWritten) {
     const ConverterRun run = Run(dir.Path, {"SONG", target});
     EXPECT_EQ(run.Code, 0) << (run.Complaints.empty() ? "" : run.Complaints[0]);
     EXPECT_EQ(ReadFile(target), ConvertedSource(converter));
-    EXPECT_EQ(FilesIn(path), Lines{leaf + std::string(converter.TargetExtension)});
+    EXPECT_EQ(FilesIn(path), Lines{leaf});
+    fs::remove_all(path.substr(0, path.find('/')));
     fs::current_path(previous);
 }
 
