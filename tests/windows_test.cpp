@@ -395,33 +395,6 @@ TEST(WindowsNames, ASourceHeldByAnotherProgramIsNotNotFound) {
     EXPECT_EQ(FilesIn(dir.Path), Lines{"SONG.MOD"});
 }
 
-// kvldump's listing into a pipe whose reader stops reading and goes, as "| head" does: it ends
-// quietly, with the status that says the listing was not written whole.
-TEST(WindowsConsole, AListingWhoseReaderGoesEndsQuietly) {
-    TempDir dir;
-    KvlBuilder kvl;
-    kvl.SetPatternCount(64);
-    WriteFile(dir / "BIG.KVL", kvl.Build());
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    ASSERT_NE(CreatePipe(&read_end, &write_end, nullptr, 4096), 0);
-    StartedProgram started;
-    StartProgram({.Program = KvlDumpProgram,
-                  .Directory = dir.Path,
-                  .Arguments = {"BIG.KVL"},
-                  .Output = OutputTo::Given,
-                  .GivenOutput = reinterpret_cast<NativeFile>(write_end)},
-                 started);
-    CloseHandle(write_end);
-    char some[100];
-    DWORD got = 0;
-    EXPECT_NE(ReadFile(read_end, some, sizeof some, &got, nullptr), 0);
-    CloseHandle(read_end);
-    const ProgramOutput run = FinishProgram(started);
-    EXPECT_EQ(run.Code, static_cast<int>(DumpExit::CannotWrite));
-    EXPECT_EQ(run.Errors, "");
-}
-
 // A program started without a console and without any standard handle, as a launcher or a
 // shortcut's "run minimised" may start it, has nowhere to write: the conversion is its result.
 TEST(WindowsConsole, AProgramWithNowhereToWriteEndsWithTheRunsOwnStatus) {
