@@ -1,9 +1,10 @@
 #include "kvl2mod/run.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
-#include "cli/exit_help.h"
+#include "cli/converter_help.h"
 #include "cli/file_names.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -20,19 +21,17 @@ namespace {
 constexpr NameRoles KvlToMod = {.SourceExtension = ".KVL", .TargetExtension = ".MOD"};
 constexpr std::string_view Program = "kvl2mod: ";
 
-// After the usage line: what the program does, one line per argument and option; then the exit
-// codes.
-constexpr std::string_view HelpLines[] = {
-    "Writes the song of a KVL module as a 31-sample MOD module.",
-    "  SOURCE         KVL module to read; \".KVL\" is added to a name without a \".\"",
-    "  TARGET         MOD module to write, or the folder to write it into; default: SOURCE",
-    "                 with the extension \".MOD\", which never replaces a file",
-    "  -h, --help     show this help and exit",
-    "  -V, --version  show the version line and exit",
-    "  -v, --verbose  after converting, sum up the song and what the MOD module cannot hold",
-    "  --sync         make the target durable on its disk before the run ends",
-    "  --             end of options: every later argument is a name, even \"-x.kvl\"",
-    "Nothing is printed on success without -v; a complaint is one line on standard error.",
+constexpr ConverterHelpWords HelpWords = {
+    .About = "Writes the song of a KVL module as a 31-sample MOD module.",
+    .Source = "  SOURCE         KVL module to read; \".KVL\" is added to a name without a \".\"",
+    .Target =
+        "  TARGET         MOD module to write, or the folder to write it into; default: SOURCE",
+    .TargetMore = "                 with the extension \".MOD\", which never replaces a file",
+    .Verbose = "what the MOD module cannot hold",
+    .DashName = "-x.kvl",
+    .Note = "Nothing is printed on success without -v; a complaint is one line on standard error.",
+    .NotAModule = "the source is not a sound KVL module",
+    .DoesNotFit = "the song cannot be held by a MOD module",
 };
 
 Kvl2ModExit Usage(Messages& messages, const std::string& problem) {
@@ -122,12 +121,7 @@ Kvl2ModExit Run(const CommandLine& line, Messages& messages) {
             return Kvl2ModExit::Shown;
         case Request::Help:
             Say(messages, Kvl2ModUsage);
-            for (const std::string_view help : HelpLines) {
-                Say(messages, help);
-            }
-            for (const std::string& help :
-                 ExitCodeHelp("the source is not a sound KVL module",
-                              "the song cannot be held by a MOD module")) {
+            for (const std::string& help : ConverterHelp(HelpWords)) {
                 Say(messages, help);
             }
             return Kvl2ModExit::Shown;
@@ -144,25 +138,32 @@ Kvl2ModExit Run(const CommandLine& line, Messages& messages) {
                                    DisplayName(line.Names[2]) + "\" is a third name");
     }
     const std::string_view target = line.Names.size() == 2 ? line.Names[1] : std::string_view();
-    const SourceList sources = SourcesFor(line.Names[0], KvlToMod);
-    if (!sources.Wildcard) {
-        return Convert(NamesForRun(line.Names[0], target, KvlToMod), line, messages);
+    // The texts of a run need memory too; where the system refuses it, the run says so as it does
+    // when a block is refused.
+    try {
+        const SourceList sources = SourcesFor(line.Names[0], KvlToMod);
+        if (!sources.Wildcard) {
+            return Convert(NamesForRun(line.Names[0], target, KvlToMod), line, messages);
+        }
+        // Each file that a wildcard matches, as if it had been named alone, into one folder: any
+        // other target would take every conversion in turn.
+        if (sources.Names.empty()) {
+            return Fail(messages, "no file matches " + DisplayName(line.Names[0]),
+                        Kvl2ModExit::CannotOpen);
+        }
+        if (!target.empty() && !NamesAFolderByItsForm(target) && !IsFolder(std::string(target))) {
+            return Usage(messages, "a SOURCE with a wildcard is written into a folder, and \"" +
+                                       DisplayName(target) + "\" is none");
+        }
+        Kvl2ModExit worst = Kvl2ModExit::Converted;
+        for (const std::string& source : sources.Names) {
+            worst = std::max(worst, Convert(NamesForRun(source, target, KvlToMod), line, messages));
+        }
+        return worst;
+    } catch (const std::bad_alloc&) {
+        return Fail(messages, "not enough memory to convert " + DisplayName(line.Names[0]),
+                    Kvl2ModExit::OutOfMemory);
     }
-    // Each file that a wildcard matches, as if it had been named alone, into one folder: any
-    // other target would take every conversion in turn.
-    if (sources.Names.empty()) {
-        return Fail(messages, "no file matches " + DisplayName(line.Names[0]),
-                    Kvl2ModExit::CannotOpen);
-    }
-    if (!target.empty() && !NamesAFolderByItsForm(target) && !IsFolder(std::string(target))) {
-        return Usage(messages, "a SOURCE with a wildcard is written into a folder, and \"" +
-                                   DisplayName(target) + "\" is none");
-    }
-    Kvl2ModExit worst = Kvl2ModExit::Converted;
-    for (const std::string& source : sources.Names) {
-        worst = std::max(worst, Convert(NamesForRun(source, target, KvlToMod), line, messages));
-    }
-    return worst;
 }
 
 }  // namespace

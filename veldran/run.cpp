@@ -1,9 +1,10 @@
 #include "veldran/run.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
-#include "cli/exit_help.h"
+#include "cli/converter_help.h"
 #include "cli/file_names.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -21,16 +22,16 @@ constexpr NameRoles ModToKvl = {.SourceExtension = ".MOD", .TargetExtension = ".
 
 constexpr std::string_view FileNotFound = "File not found.";
 
-// After the usage line: one line per argument and option, then the exit codes.
-constexpr std::string_view HelpLines[] = {
-    "  modname        MOD module to read; \".MOD\" is added to a name without a \".\"",
-    "  kvlname        KVL module to write, or the folder to write it into; default:",
-    "                 modname with the extension \".KVL\"",
-    "  -h, --help     show this help and exit",
-    "  -V, --version  show the version line and exit",
-    "  -v, --verbose  after converting, sum up the song and what it lost in conversion",
-    "  --sync         make the target durable on its disk before the run ends",
-    "  --             end of options: every later argument is a name, even \"-x.mod\"",
+constexpr ConverterHelpWords HelpWords = {
+    .About = {},
+    .Source = "  modname        MOD module to read; \".MOD\" is added to a name without a \".\"",
+    .Target = "  kvlname        KVL module to write, or the folder to write it into; default:",
+    .TargetMore = "                 modname with the extension \".KVL\"",
+    .Verbose = "what it lost in conversion",
+    .DashName = "-x.mod",
+    .Note = {},
+    .NotAModule = "unknown module type",
+    .DoesNotFit = "the song does not fit in a KVL module",
 };
 
 std::string CannotReadMessage(const std::string& name, SystemError error) {
@@ -111,11 +112,7 @@ VeldranExit Run(const CommandLine& line, Messages& messages) {
     Say(messages, VeldranBanner);
     if (line.Asked == Request::Help) {
         Say(messages, VeldranUsage);
-        for (const std::string_view help : HelpLines) {
-            Say(messages, help);
-        }
-        for (const std::string& help :
-             ExitCodeHelp("unknown module type", "the song does not fit in a KVL module")) {
+        for (const std::string& help : ConverterHelp(HelpWords)) {
             Say(messages, help);
         }
         return VeldranExit::Shown;
@@ -124,25 +121,32 @@ VeldranExit Run(const CommandLine& line, Messages& messages) {
         return Fail(messages, VeldranUsage, VeldranExit::Usage);
     }
     const std::string_view target = line.Names.size() == 2 ? line.Names[1] : std::string_view();
-    const SourceList sources = SourcesFor(line.Names[0], ModToKvl);
-    if (!sources.Wildcard) {
-        return Convert(NamesForRun(line.Names[0], target, ModToKvl), line, messages);
+    // The texts of a run need memory too; where the system refuses it, the run says so as it does
+    // when a block is refused.
+    try {
+        const SourceList sources = SourcesFor(line.Names[0], ModToKvl);
+        if (!sources.Wildcard) {
+            return Convert(NamesForRun(line.Names[0], target, ModToKvl), line, messages);
+        }
+        // Each file that a wildcard matches, as if it had been named alone, into one folder: any
+        // other target would take every conversion in turn. Each message follows its file's name.
+        if (sources.Names.empty()) {
+            return Fail(messages, FileNotFound, VeldranExit::FileNotFound);
+        }
+        if (!target.empty() && !NamesAFolderByItsForm(target) && !IsFolder(std::string(target))) {
+            return Fail(messages, VeldranUsage, VeldranExit::Usage);
+        }
+        VeldranExit worst = VeldranExit::Converted;
+        for (const std::string& source : sources.Names) {
+            messages.About = DisplayName(source) + ": ";
+            worst = std::max(worst, Convert(NamesForRun(source, target, ModToKvl), line, messages));
+        }
+        messages.About.clear();
+        return worst;
+    } catch (const std::bad_alloc&) {
+        messages.About.clear();
+        return Fail(messages, NotEnoughMemory, VeldranExit::OutOfMemory);
     }
-    // Each file that a wildcard matches, as if it had been named alone, into one folder: any
-    // other target would take every conversion in turn. Each message follows its file's name.
-    if (sources.Names.empty()) {
-        return Fail(messages, FileNotFound, VeldranExit::FileNotFound);
-    }
-    if (!target.empty() && !NamesAFolderByItsForm(target) && !IsFolder(std::string(target))) {
-        return Fail(messages, VeldranUsage, VeldranExit::Usage);
-    }
-    VeldranExit worst = VeldranExit::Converted;
-    for (const std::string& source : sources.Names) {
-        messages.About = DisplayName(source) + ": ";
-        worst = std::max(worst, Convert(NamesForRun(source, target, ModToKvl), line, messages));
-    }
-    messages.About.clear();
-    return worst;
 }
 
 }  // namespace
