@@ -158,7 +158,7 @@ TEST(WriteTarget, FinetuneAndTheByteAfterTheSongLengthChangeNothing) {
     const Bytes plain = Convert(module.Build());
     module.Samples[0].Finetune = 0x0F;
     module.Samples[4].Finetune = 0x08;
-    module.UnusedByte = 0x00;
+    module.RestartByte = 0x00;
     EXPECT_EQ(Convert(module.Build()), plain);
 }
 

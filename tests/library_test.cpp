@@ -61,8 +61,11 @@ std::vector<std::string> ReportOf(const Result& result, const std::string& sourc
         unsigned long count = 0;
         const char* text = veldran_result_loss(result.get(), i, &kind, &count);
         EXPECT_NE(kind, 0) << text;
+        // A line starts with its count, but for a song length, a restart position and the texts
+        // after a NUL, whose line names the title and the names apart.
         EXPECT_TRUE(std::string(text).starts_with(std::to_string(count)) ||
-                    kind == VELDRAN_LOSS_LONG_SONG_LENGTH)
+                    kind == VELDRAN_LOSS_LONG_SONG_LENGTH ||
+                    kind == VELDRAN_LOSS_RESTART_POSITION || kind == VELDRAN_LOSS_TEXTS_AFTER_NUL)
             << text;
         lines.push_back("  " + std::string(text));
     }

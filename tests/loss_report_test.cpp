@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/mod_to_kvl_report.h"
 #include "mod/mod_losses.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
@@ -101,6 +102,95 @@ TEST(ModToKvlLosses, OnlySamplesWithABodyCountAndOnlyTheFinetuneNibble) {
     }
 }
 
+ModToKvlLosses HeaderTallyOf(const ModBuilder& module) {
+    const Bytes file = module.Build();
+    ModToKvlLosses tally;
+    TallyModHeaderLosses(tally, std::span<const std::uint8_t, ModLayout::HeaderSize>(
+                                    file.data(), ModLayout::HeaderSize));
+    return tally;
+}
+
+// The restart byte names a position when it is inside the song and after its first position;
+// 0 and 127 are what trackers write for none.
+TEST(ModToKvlLosses, ARestartByteCountsWhenItNamesAPositionInsideTheSong) {
+    struct Case {
+        std::uint8_t SongLength, RestartByte, RestartPosition;
+    };
+    const std::vector<Case> cases = {
+        {20, 14, 14}, {4, 1, 1}, {4, 3, 3},       {4, 4, 0},     {4, 0, 0},     {4, 127, 0},
+        {4, 200, 0},  {0, 5, 0}, {128, 126, 126}, {128, 127, 0}, {200, 150, 0}, {255, 120, 120},
+    };
+    for (const Case& c : cases) {
+        ModBuilder module;
+        module.SongLength = c.SongLength;
+        module.RestartByte = c.RestartByte;
+        EXPECT_EQ(HeaderTallyOf(module).RestartPosition, c.RestartPosition)
+            << int{c.SongLength} << " positions, restart byte " << int{c.RestartByte};
+    }
+}
+
+// A text field counts when a byte other than NUL or space follows its first NUL, in the title
+// and in every name, of an empty slot too.
+TEST(ModToKvlLosses, ATextCountsWhenTextFollowsItsFirstNul) {
+    const std::vector<std::pair<std::string, bool>> fields = {
+        {std::string("ab\0xy", 5), true},
+        {std::string("\0abc", 4), true},
+        {std::string("ab\0\0\0\x01", 6), true},
+        {std::string("ab\0 \0 ", 6), false},
+        {"no NUL at all", false},
+        {"", false},
+        {std::string("twenty-two bytes\0 .!", 20), true},
+    };
+    for (const auto& [field, counts] : fields) {
+        ModBuilder module;
+        module.Title = field;
+        module.Samples[0].Name = field;
+        module.SetSample(30, field, Bytes(4, 1));
+        const ModToKvlLosses tally = HeaderTallyOf(module);
+        EXPECT_EQ(tally.TitlesWithTextAfterNul, counts ? 1u : 0u) << field;
+        EXPECT_EQ(tally.NamesWithTextAfterNul, counts ? 2u : 0u) << field;
+    }
+}
+
+// The wording of the two lines for texts and the restart position, and the count each item
+// carries.
+TEST(VerboseReport, TheTextAndRestartLinesSayWhatIsLost) {
+    struct Case {
+        std::uint8_t Titles;
+        std::uint32_t Names;
+        std::uint8_t Restart;
+        std::vector<std::string> Lines;
+        std::vector<std::uint32_t> Counts;
+    };
+    const std::vector<Case> cases = {
+        {1, 0, 0, {"the title holds bytes after a NUL byte: dropped"}, {1}},
+        {0, 1, 0, {"1 name holds bytes after a NUL byte: dropped"}, {1}},
+        {0, 2, 0, {"2 names hold bytes after a NUL byte: dropped"}, {2}},
+        {1, 1, 0, {"1 name and the title hold bytes after a NUL byte: dropped"}, {2}},
+        {1,
+         3,
+         14,
+         {"restart position 14: the KVL song restarts from position 0",
+          "3 names and the title hold bytes after a NUL byte: dropped"},
+         {14, 4}},
+        {0, 0, 1, {"restart position 1: the KVL song restarts from position 0"}, {1}},
+    };
+    for (const Case& c : cases) {
+        ModToKvlLosses tally;
+        tally.TitlesWithTextAfterNul = c.Titles;
+        tally.NamesWithTextAfterNul = c.Names;
+        tally.RestartPosition = c.Restart;
+        std::vector<std::string> lines;
+        std::vector<std::uint32_t> counts;
+        for (const LossItem& item : ModToKvlLossItems(tally)) {
+            lines.push_back(item.Text);
+            counts.push_back(item.Count);
+        }
+        EXPECT_EQ(lines, c.Lines);
+        EXPECT_EQ(counts, c.Counts);
+    }
+}
+
 std::vector<std::string> Expected(std::vector<std::string> report) {
     report.insert(report.begin(), {"", std::string(VeldranBanner)});
     return report;
@@ -124,7 +214,9 @@ ModBuilder EachLossOnce() {
     module.SetCell(0, 6, 3, {.Effect = 12, .Parameter = 64});
     module.SetCell(0, 7, 3, {.Effect = 13, .Parameter = 0});
     module.SetPatternCount(2);  // pattern 1 is read and left empty
-    ModSample& first = module.SetSample(0, "lossy", Bytes(100, 1));
+    module.RestartByte = 1;     // restarts at the second of the two positions
+    module.Title = std::string("each\0once", 9);
+    ModSample& first = module.SetSample(0, std::string("lossy\0!", 7), Bytes(100, 1));
     first.Finetune = 0x0F;
     first.LoopStartWords = 50;
     first.LoopLengthWords = 2;
@@ -152,6 +244,8 @@ TEST(VerboseReport, ASongWithEachLossOnceGetsEachLineOnce) {
                   "  1 note with a period above 1712 (below the lowest note) lost",
                   "  1 sample with a non-zero finetune: finetune ignored",
                   "  1 sample loop starts at or beyond its sample's end: the loop is lost",
+                  "  restart position 1: the KVL song restarts from position 0",
+                  "  1 name and the title hold bytes after a NUL byte: dropped",
               }));
 
     // The same run without -v says nothing after the banner and writes the same file.
@@ -217,6 +311,10 @@ TEST(VerboseReport, ASongThatLosesNothingGetsOnlyTheSummary) {
     module.SetSample(0, "", Bytes(64, 3)).LoopStartWords = 31;
     module.Samples[0].LoopLengthWords = 1;
     module.Samples[1].Finetune = 7;  // an empty slot: nothing heard, nothing lost
+    // Spaces after a NUL come back as the padding; 127 is what trackers write for no restart.
+    module.Title = std::string("title\0   ", 9);
+    module.Samples[2].Name = std::string("\0\0 ", 3);
+    module.RestartByte = 127;
     // A pattern after the highest one in the order list is not read, and not counted.
     module.SetCell(1, 0, 0, {.Effect = 8, .Parameter = 0x80});
     TempDir dir;

@@ -41,7 +41,7 @@ struct ModBuilder {
     std::string Signature;
     std::size_t Channels;
     std::uint8_t SongLength = 1;
-    std::uint8_t UnusedByte = 127;
+    std::uint8_t RestartByte = 127;
     std::array<std::uint8_t, 128> Orders{};
     std::array<ModSample, 31> Samples{};
     // Raw source pattern bytes, written as they are after the header.
