@@ -4,10 +4,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct FileNames {
     std::string Source;
     std::string Target;
+    // Whether the program made the target's name up itself (no TARGET was given, or a folder),
+    // rather than the user typing it: a name the user never typed must not replace a file that
+    // is not the program's own doing (kvl2mod).
+    bool TargetMadeUp = false;
 };
 
 // Which extension each name gets: ".MOD" and ".KVL" for veldran, the other way for kvl2mod.
@@ -23,6 +28,24 @@ struct NameRoles {
 // is the host's rule (util/path_name.h).
 FileNames DeriveNames(std::string_view source, std::string_view target, const NameRoles& roles);
 
-// DeriveNames, except that a target name which, as typed, names an existing device or FIFO
-// (/dev/null, NUL) is used as typed: a device's name takes no extension.
+// The names of a run, by DeriveNames and what the names stand for on the disk:
+// - on Windows, a name's last component first loses the dots and spaces at its end, as Windows
+//   drops them ("song.mod." is song.mod);
+// - a TARGET that names an existing device, FIFO or stream (/dev/null, /dev/stdout, NUL), or a
+//   name that always stands for a device (CON), is used as typed: a device's name takes no
+//   extension;
+// - a TARGET that names an existing folder, or says it is one by its form (it ends in a
+//   separator; on Windows also a drive alone, "S:"), means a file in that folder under the
+//   source's last component with the target extension: out/ and song.mod give out/song.KVL.
 FileNames NamesForRun(std::string_view source, std::string_view target, const NameRoles& roles);
+
+// What SOURCE stands for. Where the program expands wildcards itself (Windows, whose command
+// line does not), a SOURCE whose last component holds "*" or "?" stands for every file that
+// matches it, in name order (with the source extension added first where the pattern has no
+// "."), and Wildcard is set; none may match. Otherwise it is the one name, as typed.
+struct SourceList {
+    bool Wildcard = false;
+    std::vector<std::string> Names;
+};
+
+SourceList SourcesFor(std::string_view source, const NameRoles& roles);

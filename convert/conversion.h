@@ -48,6 +48,8 @@ enum class LossKind : std::uint8_t {
     // MOD to KVL, added after the first kinds, whose numbers stay
     RestartPosition,
     TextsAfterNul,
+    // KVL to MOD, added after those
+    LoopsGrownPastEnd,
 };
 
 // One line of a verbose report after the summary, without its indentation.

@@ -92,12 +92,12 @@ std::vector<SeedSample> LongestSamples() {
 }
 
 bool Save(const fs::path& path, ByteView bytes) {
-    const SystemError error = WriteTargetFile(path.string(), std::span(&bytes, 1));
-    if (error != 0) {
+    const TargetWrite written = WriteTargetFile(path.string(), std::span(&bytes, 1));
+    if (!written.Written()) {
         std::fprintf(stderr, "make_seeds: cannot write %s: %s\n", path.c_str(),
-                     ErrorText(error).c_str());
+                     written.Error != 0 ? ErrorText(written.Error).c_str() : "refused");
     }
-    return error == 0;
+    return written.Written();
 }
 
 // A song of `patterns` patterns whose cells run through every source effect, several periods

@@ -1,5 +1,6 @@
 #include "kvl2mod/run.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "cli/source_bytes.h"
 #include "convert/kvl_to_mod.h"
 #include "util/escaped_text.h"
+#include "util/file_io.h"
+#include "util/path_name.h"
 #include "util/target_file.h"
 
 namespace {
@@ -21,7 +24,9 @@ constexpr std::string_view Program = "kvl2mod: ";
 constexpr ConverterHelpWords HelpWords = {
     .About = "Writes the song of a KVL module as a 31-sample MOD module.",
     .Source = "  SOURCE         KVL module to read; \".KVL\" is added to a name without a \".\"",
-    .Target = "  TARGET         MOD module to write; default: SOURCE with the extension \".MOD\"",
+    .Target =
+        "  TARGET         MOD module to write, or the folder to write it into; default: SOURCE",
+    .TargetMore = "                 with the extension \".MOD\", which never replaces a file",
     .Verbose = "what the MOD module cannot hold",
     .DashName = "-x.kvl",
     .Note = "Nothing is printed on success without -v; a complaint is one line on standard error.",
@@ -31,6 +36,16 @@ constexpr ConverterHelpWords HelpWords = {
 
 Kvl2ModExit Usage(Messages& messages, const std::string& problem) {
     return Fail(messages, WithUsage(problem, Kvl2ModUsage), Kvl2ModExit::Usage);
+}
+
+std::string CannotWrite(const std::string& name, const TargetWrite& written) {
+    // A name kvl2mod made up itself ("song.MOD" for song.KVL) may be the very module the KVL
+    // module was made from, the same file where case does not count: only a name the user typed
+    // replaces a file.
+    if (written.Refusal == TargetRefusal::Exists) {
+        return name + " exists; name it as TARGET to replace it";
+    }
+    return "cannot write " + name + ": " + WhyNotWritten(written);
 }
 
 // The complaint and the exit code of a source that could not be read whole.
@@ -67,7 +82,8 @@ Kvl2ModExit Refuse(Messages& messages, const ConversionReport& report, const std
     return Fail(messages, report.Message + " " + name, Kvl2ModExit::OutOfMemory);
 }
 
-Kvl2ModExit Convert(const FileNames& names, bool verbose, Messages& messages) {
+Kvl2ModExit Convert(const FileNames& names, const CommandLine& line, Messages& messages) {
+    const bool verbose = line.Verbose;
     const std::string source_name = DisplayName(names.Source);
     const std::string target_name = DisplayName(names.Target);
     OwnedSong song;
@@ -87,10 +103,10 @@ Kvl2ModExit Convert(const FileNames& names, bool verbose, Messages& messages) {
     }
     // The source is the run's own copy: its bodies turn signed where they lie.
     FlipWhereTheyLie(image.File, source.Writable());
-    const SystemError error = WriteTargetFile(names.Target, image.File.View());
-    if (error != 0) {
-        return Fail(messages, "cannot write " + target_name + ": " + ErrorText(error),
-                    Kvl2ModExit::CannotWrite);
+    const TargetWrite written = WriteTargetFile(
+        names.Target, image.File.View(), {.Replace = !names.TargetMadeUp, .Sync = line.Sync});
+    if (!written.Written()) {
+        return Fail(messages, CannotWrite(target_name, written), Kvl2ModExit::CannotWrite);
     }
     if (verbose) {
         SayWhole(messages, ReportText(source_name, target_name, report), "cannot write the report");
@@ -125,7 +141,25 @@ Kvl2ModExit Run(const CommandLine& line, Messages& messages) {
     // The texts of a run need memory too; where the system refuses it, the run says so as it does
     // when a block is refused.
     try {
-        return Convert(NamesForRun(line.Names[0], target, KvlToMod), line.Verbose, messages);
+        const SourceList sources = SourcesFor(line.Names[0], KvlToMod);
+        if (!sources.Wildcard) {
+            return Convert(NamesForRun(line.Names[0], target, KvlToMod), line, messages);
+        }
+        // Each file that a wildcard matches, as if it had been named alone, into one folder: any
+        // other target would take every conversion in turn.
+        if (sources.Names.empty()) {
+            return Fail(messages, "no file matches " + DisplayName(line.Names[0]),
+                        Kvl2ModExit::CannotOpen);
+        }
+        if (!target.empty() && !NamesAFolderByItsForm(target) && !IsFolder(std::string(target))) {
+            return Usage(messages, "a SOURCE with a wildcard is written into a folder, and \"" +
+                                       DisplayName(target) + "\" is none");
+        }
+        Kvl2ModExit worst = Kvl2ModExit::Converted;
+        for (const std::string& source : sources.Names) {
+            worst = std::max(worst, Convert(NamesForRun(source, target, KvlToMod), line, messages));
+        }
+        return worst;
     } catch (const std::bad_alloc&) {
         return Fail(messages, "not enough memory to convert " + DisplayName(line.Names[0]),
                     Kvl2ModExit::OutOfMemory);

@@ -99,12 +99,44 @@ TEST(CommandLine, WrongArgumentCountsPrintTheUsageAndTouchNoFile) {
 TEST(CommandLine, ASourceThatIsMissingOrNotARegularFileIsNotFound) {
     TempDir dir;
     std::filesystem::create_directory(dir / "FOLDER.MOD");
-    for (const std::string name : {"MISSING", "FOLDER", "FOLDER.MOD"}) {
+    WriteFile(dir / "FILE.MOD", ModBuilder(4).Build());
+    // The last two name a folder that is not there, and one that is a file.
+    for (const std::string name :
+         {"MISSING", "FOLDER", "FOLDER.MOD", "GONE/SONG", "FILE.MOD/SONG"}) {
         const RunOutput run = RunIn(dir.Path, {name});
         EXPECT_EQ(run.Code, VeldranExit::FileNotFound) << name;
         EXPECT_EQ(run.Lines, Said("File not found.")) << name;
     }
-    EXPECT_TRUE(FilesIn(dir.Path).empty());
+    EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"FILE.MOD"});
+}
+
+// A source that is there but cannot be opened is not "File not found.": the user needs the
+// reason, as a file of another user's, or no descriptor left to open it with, gives it.
+TEST(CommandLine, ASourceThatIsThereButCannotBeOpenedSaysWhy) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX users and descriptor limits; a source another program holds has a "
+                    "Windows test of its own";
+#else
+    TempDir dir;
+    OpenToEveryone(dir.Path);
+    WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
+#ifndef VELDRAN_SANITIZED
+    // Three descriptors are the standard streams': the source would be the fourth. (The
+    // sanitizers' start-up needs descriptors of its own.)
+    const ProgramOutput no_descriptor =
+        RunProgram({.Directory = dir.Path, .Arguments = {"SONG"}, .OpenFileLimit = 3});
+    EXPECT_EQ(no_descriptor.Code, static_cast<int>(VeldranExit::CannotRead));
+    EXPECT_EQ(no_descriptor.Lines, Said("Cannot read SONG.MOD: Too many open files"));
+#endif
+    if (RunningAsRoot()) {
+        ASSERT_EQ(::chmod((dir / "SONG.MOD").c_str(), 0600), 0);
+        const ProgramOutput theirs =
+            RunProgram({.Directory = dir.Path, .Arguments = {"SONG"}, .AsNobody = true});
+        EXPECT_EQ(theirs.Code, static_cast<int>(VeldranExit::CannotRead));
+        EXPECT_EQ(theirs.Lines, Said("Cannot read SONG.MOD: Permission denied"));
+    }
+    EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
+#endif
 }
 
 TEST(CommandLine, AnUnrecognisedSourceIsAnUnknownModuleTypeAndNotASuccess) {
@@ -312,7 +344,7 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsNotASuccess) {
         RunIn(elsewhere.Path, {"SONG"});
         return ReadFile(elsewhere / "SONG.KVL").value_or(Bytes{});
     }();
-    for (const OutputTo output : {OutputTo::Closed, OutputTo::BrokenPipe}) {
+    for (const OutputTo output : OutputsThatLoseWords()) {
         const ProgramOutput version =
             RunProgram({.Directory = dir.Path, .Arguments = {"-V"}, .Output = output});
         EXPECT_EQ(version.Code, static_cast<int>(VeldranExit::OutputLost));
@@ -366,6 +398,15 @@ TEST(CommandLine, NamesInMessagesCannotDriveTheTerminal) {
         {"gone/x\\y", "Cannot write gone/x" + backslash + "y.KVL: ", false},
         {"gone/M\xC3\xBCsik", "Cannot write gone/M\xC3\xBCsik.KVL: ", false},
         {"gone/\x7F", "Cannot write gone/\\x7F.KVL: ", false},
+        // The C1 controls, a terminal's commands too (0x9B is CSI), as bytes and in UTF-8, and
+        // bytes that are no UTF-8.
+        {"gone/a\x9B"
+         "31m",
+         "Cannot write gone/a\\x9B31m.KVL: ", false},
+        {"gone/a\xC2\x9B"
+         "31m",
+         "Cannot write gone/a\\xC2\\x9B31m.KVL: ", false},
+        {"gone/\xFF\xC3", "Cannot write gone/\\xFF\\xC3.KVL: ", false},
     };
     for (const Refused& r : refused) {
         const RunOutput run = RunIn(dir.Path, {"SONG", r.Target});

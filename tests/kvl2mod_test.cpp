@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -155,8 +157,7 @@ TEST(Kvl2Mod, EachKindOfLossGetsOneLineWithItsCount) {
         "slots)",
         "  2 slots have a reserved byte other than 0 or a slot word other than 8448: not kept",
         "  1 sample of an odd length: one byte of silence added to fill its last word",
-        "  1 sample loop moved to whole words (a MOD loop is at least two words long and ends "
-        "within its sample)",
+        "  1 sample loop moved to whole words (a MOD loop starts and ends on a word)",
         "  1 order list without an end marker: the song ends after 128 positions",
         "  1 order entry from position 128 on lost (a MOD module has 128 positions)",
         "  1 order entry names a pattern above 41, which a 6-channel MOD module cannot hold: "
@@ -171,6 +172,75 @@ TEST(Kvl2Mod, EachKindOfLossGetsOneLineWithItsCount) {
     };
     EXPECT_EQ(run.Lines, expected);
     EXPECT_TRUE(run.Errors.empty());
+}
+
+// The count of the order entries that a MOD module cannot hold, against a count of its own:
+// every entry from position 128 on other than 0, but for the end marker. Without an end marker
+// position 128 is an entry like the others. Random order lists, with and without a marker.
+TEST(Kvl2Mod, TheOrderEntriesFrom128OnAreCountedEachOnce) {
+    std::mt19937 random(16);
+    const std::string line_end =
+        " order entries from position 128 on lost (a MOD module has 128 "
+        "positions)";
+    for (int round = 0; round < 200; ++round) {
+        KvlBuilder kvl;
+        for (std::uint8_t& entry : kvl.Orders) {
+            entry = static_cast<std::uint8_t>(random() % 3);  // patterns 0 to 2, or none
+        }
+        if (round == 0) {
+            kvl.Orders.fill(1);  // no end marker, and every entry lost from 128 on
+        } else if (round % 2 == 1) {
+            kvl.Orders[random() % 256] = 255;
+        }
+        kvl.SetPatternCount(3);
+        const auto marker = std::find(kvl.Orders.begin(), kvl.Orders.end(), 255);
+        std::size_t lost = 0;
+        for (std::size_t i = 128; i < 256; ++i) {
+            lost += kvl.Orders[i] != 0 && kvl.Orders.begin() + i != marker ? 1 : 0;
+        }
+        TempDir dir;
+        WriteFile(dir / "SONG.KVL", kvl.Build());
+        const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, {"-v", "SONG"});
+        ASSERT_EQ(run.Code, Kvl2ModExit::Converted) << round;
+        std::size_t said = 0;
+        for (const std::string& line : run.Lines) {
+            if (line.find(" order entr") != std::string::npos &&
+                line.find("from position 128 on lost") != std::string::npos) {
+                said = std::stoul(line);
+            }
+        }
+        EXPECT_EQ(said, lost) << "round " << round;
+        if (round == 0) {
+            EXPECT_EQ(said, 128u);
+            EXPECT_NE(std::find(run.Lines.begin(), run.Lines.end(), "  128" + line_end),
+                      run.Lines.end());
+        }
+    }
+}
+
+// A loop of one word at its sample's end, 98 to 100 in a 100-byte sample, becomes the shortest
+// MOD loop, two words from word 49: it ends at word 51, past the sample's 50, and the report
+// says so rather than that the loop ends within its sample.
+TEST(Kvl2Mod, ALoopGrownPastItsSamplesEndIsSaidToBeSo) {
+    TempDir dir;
+    KvlBuilder kvl;
+    KvlRecord& looped = kvl.SetSample(0, "looped", Bytes(100, 0x80));
+    looped.LoopStart = 98;
+    looped.LoopEnd = 100;
+    WriteFile(dir / "SONG.KVL", kvl.Build());
+    const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, {"-v", "SONG"});
+    ASSERT_EQ(run.Code, Kvl2ModExit::Converted);
+    const Bytes mod = ReadFile(dir / "SONG.MOD").value_or(Bytes{});
+    ASSERT_GE(mod.size(), 1084u);
+    // The first sample header's length, loop start and loop length, big-endian words.
+    const auto word = [&](std::size_t at) { return mod[20 + at] << 8 | mod[20 + at + 1]; };
+    EXPECT_EQ(word(22), 50);
+    EXPECT_EQ(word(26), 49);
+    EXPECT_EQ(word(28), 2);
+    ASSERT_EQ(run.Lines.size(), 2u) << testing::PrintToString(run.Lines);
+    EXPECT_EQ(run.Lines[1],
+              "  1 sample loop now ends past its sample's end (a MOD loop is at least two words "
+              "long): players may cut it");
 }
 
 TEST(Kvl2Mod, HelpAndVersionGoToStandardOutput) {
@@ -300,7 +370,7 @@ TEST(Kvl2Mod, OutputThatCannotBeWrittenIsExitSeven) {
 
     // The program as a shell starts it: standard output closed (">&-"), or a pipe whose reader
     // has gone ("| true"). The target is written all the same.
-    for (const OutputTo output : {OutputTo::Closed, OutputTo::BrokenPipe}) {
+    for (const OutputTo output : OutputsThatLoseWords()) {
         for (const Lines& arguments : {Lines{"-V"}, Lines{"-h"}, Lines{"-v", "SONG", "PIPED"}}) {
             const ProgramOutput shown = RunProgram({.Program = Kvl2ModProgram,
                                                     .Directory = dir.Path,

@@ -1,5 +1,6 @@
 #include "veldran/run.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "cli/source_bytes.h"
 #include "convert/mod_to_kvl.h"
 #include "util/escaped_text.h"
+#include "util/file_io.h"
+#include "util/path_name.h"
 #include "util/target_file.h"
 
 namespace {
@@ -22,7 +25,8 @@ constexpr std::string_view FileNotFound = "File not found.";
 constexpr ConverterHelpWords HelpWords = {
     .About = {},
     .Source = "  modname        MOD module to read; \".MOD\" is added to a name without a \".\"",
-    .Target = "  kvlname        KVL module to write; default: modname with the extension \".KVL\"",
+    .Target = "  kvlname        KVL module to write, or the folder to write it into; default:",
+    .TargetMore = "                 modname with the extension \".KVL\"",
     .Verbose = "what it lost in conversion",
     .DashName = "-x.mod",
     .Note = {},
@@ -48,7 +52,8 @@ VeldranExit ExitFor(ConversionStatus status) {
     return VeldranExit::Converted;
 }
 
-VeldranExit Convert(const FileNames& names, bool verbose, Messages& messages) {
+VeldranExit Convert(const FileNames& names, const CommandLine& line, Messages& messages) {
+    const bool verbose = line.Verbose;
     OwnedSong song;
     if (!song.Ready()) {
         return Fail(messages, NotEnoughMemory, VeldranExit::OutOfMemory);
@@ -59,6 +64,13 @@ VeldranExit Convert(const FileNames& names, bool verbose, Messages& messages) {
         case SourceReadStatus::Read:
             break;
         case SourceReadStatus::CannotOpen:
+            // A file that is there but cannot be opened (no permission, no descriptor left,
+            // another program holding it) is not "not found": the user needs the real reason.
+            if (!IsMissing(source.Error)) {
+                return Fail(messages, CannotReadMessage(names.Source, source.Error),
+                            VeldranExit::CannotRead);
+            }
+            return Fail(messages, FileNotFound, VeldranExit::FileNotFound);
         case SourceReadStatus::NotRegular:
             return Fail(messages, FileNotFound, VeldranExit::FileNotFound);
         case SourceReadStatus::CannotRead:
@@ -78,9 +90,11 @@ VeldranExit Convert(const FileNames& names, bool verbose, Messages& messages) {
     }
     // The source is the run's own copy: its bodies turn unsigned where they lie.
     FlipWhereTheyLie(image.File, source.Writable());
-    const SystemError error = WriteTargetFile(names.Target, image.File.View());
-    if (error != 0) {
-        return Fail(messages, "Cannot write " + DisplayName(names.Target) + ": " + ErrorText(error),
+    const TargetWrite written =
+        WriteTargetFile(names.Target, image.File.View(), {.Sync = line.Sync});
+    if (!written.Written()) {
+        return Fail(messages,
+                    "Cannot write " + DisplayName(names.Target) + ": " + WhyNotWritten(written),
                     VeldranExit::CannotWrite);
     }
     if (verbose) {
@@ -110,8 +124,27 @@ VeldranExit Run(const CommandLine& line, Messages& messages) {
     // The texts of a run need memory too; where the system refuses it, the run says so as it does
     // when a block is refused.
     try {
-        return Convert(NamesForRun(line.Names[0], target, ModToKvl), line.Verbose, messages);
+        const SourceList sources = SourcesFor(line.Names[0], ModToKvl);
+        if (!sources.Wildcard) {
+            return Convert(NamesForRun(line.Names[0], target, ModToKvl), line, messages);
+        }
+        // Each file that a wildcard matches, as if it had been named alone, into one folder: any
+        // other target would take every conversion in turn. Each message follows its file's name.
+        if (sources.Names.empty()) {
+            return Fail(messages, FileNotFound, VeldranExit::FileNotFound);
+        }
+        if (!target.empty() && !NamesAFolderByItsForm(target) && !IsFolder(std::string(target))) {
+            return Fail(messages, VeldranUsage, VeldranExit::Usage);
+        }
+        VeldranExit worst = VeldranExit::Converted;
+        for (const std::string& source : sources.Names) {
+            messages.About = DisplayName(source) + ": ";
+            worst = std::max(worst, Convert(NamesForRun(source, target, ModToKvl), line, messages));
+        }
+        messages.About.clear();
+        return worst;
     } catch (const std::bad_alloc&) {
+        messages.About.clear();
         return Fail(messages, NotEnoughMemory, VeldranExit::OutOfMemory);
     }
 }
