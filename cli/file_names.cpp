@@ -35,6 +35,22 @@ std::string InFolder(const std::string& folder, std::string_view component) {
     return name;
 }
 
+// What SOURCE stands for: the files a wildcard matches, where the program expands them, or the
+// one name, as typed.
+struct SourceList {
+    bool Wildcard = false;
+    std::vector<std::string> Names;
+};
+
+SourceList SourcesFor(std::string_view source, const NameRoles& roles) {
+    if (!HostExpandsWildcards || !HasWildcard(source)) {
+        return {.Names = {std::string(source)}};
+    }
+    const std::string pattern =
+        WithExtensionIfNone(AsTheHostTakesIt(source), roles.SourceExtension);
+    return {.Wildcard = true, .Names = FilesMatching(pattern)};
+}
+
 }  // namespace
 
 FileNames DeriveNames(std::string_view source, std::string_view target, const NameRoles& roles) {
@@ -71,11 +87,24 @@ FileNames NamesForRun(std::string_view source, std::string_view target, const Na
     return DeriveNames(source_name, target_name, roles);
 }
 
-SourceList SourcesFor(std::string_view source, const NameRoles& roles) {
-    if (!HostExpandsWildcards || !HasWildcard(source)) {
-        return {.Names = {std::string(source)}};
+RunNames NamesOfRun(std::string_view source, std::string_view target, const NameRoles& roles) {
+    RunNames run;
+    const SourceList sources = SourcesFor(source, roles);
+    if (!sources.Wildcard) {
+        run.Names.push_back(NamesForRun(source, target, roles));
+        return run;
     }
-    const std::string pattern =
-        WithExtensionIfNone(AsTheHostTakesIt(source), roles.SourceExtension);
-    return {.Wildcard = true, .Names = FilesMatching(pattern)};
+    if (sources.Names.empty()) {
+        run.Sources = RunSources::NoMatch;
+        return run;
+    }
+    if (!target.empty() && !NamesAFolderByItsForm(target) && !IsFolder(std::string(target))) {
+        run.Sources = RunSources::TargetNotAFolder;
+        return run;
+    }
+    run.Sources = RunSources::EachMatch;
+    for (const std::string& name : sources.Names) {
+        run.Names.push_back(NamesForRun(name, target, roles));
+    }
+    return run;
 }

@@ -2,6 +2,7 @@
 // programs with the extensions of their own direction.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,13 +40,21 @@ FileNames DeriveNames(std::string_view source, std::string_view target, const Na
 //   source's last component with the target extension: out/ and song.mod give out/song.KVL.
 FileNames NamesForRun(std::string_view source, std::string_view target, const NameRoles& roles);
 
-// What SOURCE stands for. Where the program expands wildcards itself (Windows, whose command
-// line does not), a SOURCE whose last component holds "*" or "?" stands for every file that
-// matches it, in name order (with the source extension added first where the pattern has no
-// "."), and Wildcard is set; none may match. Otherwise it is the one name, as typed.
-struct SourceList {
-    bool Wildcard = false;
-    std::vector<std::string> Names;
+// The conversions a command line asks for: the one source named, with its target; or, where the
+// program expands wildcards itself (Windows, whose command line does not), for a SOURCE whose
+// last component holds "*" or "?", every file that matches it in name order (with the source
+// extension added first where the pattern has no "."), each as if it had been named alone, into
+// one folder, since any other target would take each conversion in turn.
+enum class RunSources : std::uint8_t {
+    One,
+    EachMatch,
+    NoMatch,           // a wildcard that matches no file
+    TargetNotAFolder,  // a wildcard with a TARGET that is no folder
 };
 
-SourceList SourcesFor(std::string_view source, const NameRoles& roles);
+struct RunNames {
+    RunSources Sources = RunSources::One;
+    std::vector<FileNames> Names;  // for One and EachMatch
+};
+
+RunNames NamesOfRun(std::string_view source, std::string_view target, const NameRoles& roles);

@@ -36,7 +36,7 @@ const Bytes OldTarget = {'o', 'l', 'd'};
 
 // Runs kvl2mod on `kvl` as SONG.KVL beside an old SONG.MOD, and checks that the run failed with
 // `code` and `complaint` and left both files as they were and no other.
-void ExpectRefusal(const Bytes& kvl, Kvl2ModExit code, const std::string& complaint,
+void ExpectRefusal(const Bytes& kvl, ConverterExit code, const std::string& complaint,
                    const std::string& label) {
     TempDir dir;
     WriteFile(dir / "SONG.KVL", kvl);
@@ -55,7 +55,7 @@ TEST(Kvl2ModRefusal, EveryReasonOfTheKvlReaderIsExitThree) {
     for (const KvlDamage& damage : KvlDamages()) {
         Bytes file = sound;
         damage.Apply(file);
-        ExpectRefusal(file, Kvl2ModExit::NotSound,
+        ExpectRefusal(file, ConverterExit::NotAModule,
                       std::string("kvl2mod: SONG.KVL is not a sound KVL module: ") + damage.Reason,
                       damage.Label);
     }
@@ -82,7 +82,7 @@ TEST(Kvl2ModRefusal, WhatNoModModuleHoldsIsExitFourWithNoMemoryBeyondTheFile) {
         kvl.SetSample(c.Slot, "too much", Bytes(c.Bytes, 0x80));
         const Bytes file = kvl.Build();
         LimitBlockSize(std::max<std::uint64_t>(BlockBytesFor(file.size()), 65536));
-        ExpectRefusal(file, Kvl2ModExit::NotHeld,
+        ExpectRefusal(file, ConverterExit::DoesNotFit,
                       "kvl2mod: SONG.KVL cannot be held by a MOD module: " + c.Reason, c.Reason);
         LimitBlockSize(NoBlockLimit);
     }
@@ -100,7 +100,7 @@ TEST(Kvl2ModRefusal, AReadThatFailsIsExitTwoNotATruncation) {
     for (const std::uint64_t offset :
          {std::uint64_t{0}, std::uint64_t{3197}, std::uint64_t{6000}}) {
         InjectReadFault(offset, FailingDiskError());
-        ExpectRefusal(bytes, Kvl2ModExit::CannotRead,
+        ExpectRefusal(bytes, ConverterExit::CannotRead,
                       "kvl2mod: cannot read SONG.KVL: " + FailingDiskText(),
                       "a fault at " + std::to_string(offset));
         InjectReadFault(NoReadFault, 0);

@@ -19,7 +19,7 @@ Bytes Convert(const Bytes& source) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", source);
     const RunOutput run = RunIn(dir.Path, {"SONG"});
-    EXPECT_EQ(run.Code, VeldranExit::Converted) << run.Console;
+    EXPECT_EQ(run.Code, ConverterExit::Converted) << run.Console;
     EXPECT_EQ(run.Lines.size(), 2u) << run.Console;  // the banner only
     return ReadFile(dir / "SONG.KVL").value_or(Bytes{});
 }

@@ -232,7 +232,7 @@ TEST(VerboseReport, ASongWithEachLossOnceGetsEachLineOnce) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", EachLossOnce().Build());
     const RunOutput run = RunIn(dir.Path, {"-v", "SONG"});
-    ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
+    ASSERT_EQ(run.Code, ConverterExit::Converted) << run.Console;
     EXPECT_EQ(std::filesystem::file_size(dir / "SONG.KVL"), 3197u + 1024u + 200u);
     EXPECT_EQ(run.Lines,
               Expected({
@@ -251,7 +251,7 @@ TEST(VerboseReport, ASongWithEachLossOnceGetsEachLineOnce) {
     // The same run without -v says nothing after the banner and writes the same file.
     const Bytes verbose_target = ReadFile(dir / "SONG.KVL").value();
     const RunOutput quiet = RunIn(dir.Path, {"SONG"});
-    EXPECT_EQ(quiet.Code, VeldranExit::Converted);
+    EXPECT_EQ(quiet.Code, ConverterExit::Converted);
     EXPECT_EQ(quiet.Lines, Expected({}));
     EXPECT_EQ(ReadFile(dir / "SONG.KVL").value(), verbose_target);
 }
@@ -287,7 +287,7 @@ TEST(VerboseReport, CountsCoverEveryCellOfThePatternsReadStoredOrNot) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", module.Build());
     const RunOutput run = RunIn(dir.Path, {"SONG", "--verbose"});
-    ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
+    ASSERT_EQ(run.Code, ConverterExit::Converted) << run.Console;
     EXPECT_EQ(
         run.Lines,
         Expected({
@@ -320,7 +320,7 @@ TEST(VerboseReport, ASongThatLosesNothingGetsOnlyTheSummary) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", module.Build());
     const RunOutput run = RunIn(dir.Path, {"--verbose", "SONG", "SONG.KVL"});
-    ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
+    ASSERT_EQ(run.Code, ConverterExit::Converted) << run.Console;
     EXPECT_EQ(run.Lines,
               Expected({Summary("8 channels, 1 of 1 pattern stored, 1 sample", dir / "SONG.KVL")}));
 }
@@ -342,7 +342,7 @@ TEST(VerboseReport, ASongLengthAbove128SaysWhatThePositionsAfter128Play) {
         TempDir dir;
         WriteFile(dir / "SONG.MOD", module.Build());
         const RunOutput run = RunIn(dir.Path, {"-v", "SONG"});
-        ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
+        ASSERT_EQ(run.Code, ConverterExit::Converted) << run.Console;
         std::vector<std::string> expected = {
             Summary("4 channels, 1 of 1 pattern stored, 0 samples", dir / "SONG.KVL")};
         if (!line.empty()) {
@@ -361,7 +361,7 @@ TEST(VerboseReport, ACellCutOffByTheEndOfTheFileIsNotCounted) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", file);
     const RunOutput run = RunIn(dir.Path, {"-v", "SONG"});
-    ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
+    ASSERT_EQ(run.Code, ConverterExit::Converted) << run.Console;
     EXPECT_EQ(run.Lines,
               Expected({"Warning: source file is truncated, missing data filled with silence.",
                         Summary("4 channels, 1 of 1 pattern stored, 0 samples", dir / "SONG.KVL"),
@@ -380,16 +380,16 @@ TEST(VerboseReport, AFailedRunPrintsItsMessageAndNoReport) {
     WriteFile(dir / "ODD.MOD", Bytes(2000, 0));
     struct Failed {
         std::string Name;
-        VeldranExit Code;
+        ConverterExit Code;
         std::string Message;
     };
     const std::string cannot_write = "Cannot write SONG.KVL: " + ErrorText(IsADirectoryError());
     const std::vector<Failed> runs = {
-        {"MISSING", VeldranExit::FileNotFound, "File not found."},
-        {"ODD", VeldranExit::UnknownType, "Unknown module type"},
-        {"BIG", VeldranExit::NotRepresentable,
+        {"MISSING", ConverterExit::CannotOpen, "File not found."},
+        {"ODD", ConverterExit::NotAModule, "Unknown module type"},
+        {"BIG", ConverterExit::DoesNotFit,
          "Too many patterns: 65 used, at most 64 fit with 4 channels."},
-        {"SONG", VeldranExit::CannotWrite, cannot_write},
+        {"SONG", ConverterExit::CannotWrite, cannot_write},
     };
     for (const auto& run : runs) {
         const RunOutput said = RunIn(dir.Path, {"-v", run.Name});

@@ -29,7 +29,7 @@ Converted Convert(const KvlBuilder& kvl, const std::vector<std::string>& options
     std::vector<std::string> arguments = options;
     arguments.push_back("SONG");
     Kvl2ModOutput run = RunKvl2ModIn(dir.Path, arguments);
-    EXPECT_EQ(run.Code, Kvl2ModExit::Converted) << testing::PrintToString(run.Errors);
+    EXPECT_EQ(run.Code, ConverterExit::Converted) << testing::PrintToString(run.Errors);
     EXPECT_TRUE(run.Errors.empty());
     const Bytes file = ReadFile(dir / "SONG.MOD").value_or(Bytes{});
     std::optional<ModBuilder> mod = ParseModule(file);

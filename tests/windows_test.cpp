@@ -73,7 +73,7 @@ TEST(WindowsNames, ADeviceOrAPipeAsTheSourceIsNotFoundAtOnce) {
                                     std::string("COM1"), pipe.Name}) {
         ASSERT_TRUE(pipe.Listen());
         const RunOutput run = RunIn(dir.Path, {name});
-        EXPECT_EQ(run.Code, VeldranExit::FileNotFound) << name;
+        EXPECT_EQ(run.Code, ConverterExit::CannotOpen) << name;
         EXPECT_EQ(run.Lines, Said("File not found.")) << name;
 
         ASSERT_TRUE(pipe.Listen());

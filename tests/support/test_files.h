@@ -63,7 +63,7 @@ std::vector<std::string> SplitLines(const std::string& text);
 std::string HostLines(std::string_view text);
 
 struct RunOutput {
-    VeldranExit Code;
+    ConverterExit Code;
     std::string Console;             // everything printed, as it was printed
     std::vector<std::string> Lines;  // the same, split into lines
 };
@@ -73,7 +73,7 @@ struct RunOutput {
 RunOutput RunIn(const std::filesystem::path& directory, const std::vector<std::string>& arguments);
 
 struct Kvl2ModOutput {
-    Kvl2ModExit Code;
+    ConverterExit Code;
     std::string Out;                  // standard output, as it was printed
     std::vector<std::string> Lines;   // the same, split into lines
     std::vector<std::string> Errors;  // standard error's lines
