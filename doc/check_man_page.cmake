@@ -1,6 +1,8 @@
-# Fails when groff has anything at all to say about a manual page, or when man cannot render it
-# with the HEADINGS in their order (by default those of a program's page).
-#   cmake -DGROFF=groff -DMAN=man -DPAGE=page.1 [-DHEADINGS=NAME,SYNOPSIS,...] -P check_man_page.cmake
+# Fails when groff has anything at all to say about a manual page, when man cannot render it
+# with the HEADINGS in their order (by default those of a program's page), or when its SEE ALSO
+# does not name every other program of the project.
+#   cmake -DGROFF=groff -DMAN=man -DPAGE=page.1 -DPROGRAMS=a,b,c [-DHEADINGS=NAME,SYNOPSIS,...]
+#         -P check_man_page.cmake
 if(NOT DEFINED HEADINGS)
   set(HEADINGS "NAME,SYNOPSIS,EXIT STATUS,EXAMPLES")
 endif()
@@ -16,3 +18,12 @@ string(REPLACE "," "\n.*\n" headings "\n${HEADINGS}\n")
 if(NOT status EQUAL 0 OR NOT page MATCHES "${headings}")
   message(FATAL_ERROR "man -l ${PAGE} (status ${status}) did not render it:\n${said}${page}")
 endif()
+
+string(REGEX MATCH "\nSEE ALSO\n.*" see_also "${page}")
+get_filename_component(this ${PAGE} NAME_WE)
+string(REPLACE "," ";" programs "${PROGRAMS}")
+foreach(program IN LISTS programs)
+  if(NOT program STREQUAL this AND NOT see_also MATCHES "${program}\\(1\\)")
+    message(FATAL_ERROR "${PAGE}: SEE ALSO does not name ${program}(1):${see_also}")
+  endif()
+endforeach()
