@@ -92,6 +92,7 @@
                 if (batch.length === 0) {
                     return;
                 }
+                batch.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
                 for (const child of batch) {
                     await walk(child);
                 }
@@ -100,7 +101,6 @@
         for (const entry of entries) {
             await walk(entry);
         }
-        found.sort((a, b) => (a.path < b.path ? -1 : a.path > b.path ? 1 : 0));
         return found;
     }
 
