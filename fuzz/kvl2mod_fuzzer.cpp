@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_support.h"
 #include "kvl/kvl_reader.h"
 #include "mod/mod_layout.h"
+#include "tests/support/allocation_watch.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/mod_builder.h"
 #include "util/block_memory.h"
@@ -39,46 +40,6 @@ bool NothingLost(const ConversionReport& report) {
     return report.Losses.empty();
 }
 
-// The text without the padding at its end, spaces in KVL and NUL bytes in MOD.
-std::string_view Significant(const Text& text) {
-    const std::string_view view = text.View();
-    const std::size_t end = view.find_last_not_of(std::string_view(" \0", 2));
-    return end == std::string_view::npos ? std::string_view() : view.substr(0, end + 1);
-}
-
-PackedCell CellOrEmpty(const KvlModule& module, std::size_t p, std::size_t r, std::size_t c) {
-    return p < module.PatternCount ? module.Cell(p, r, c) : EmptyCell;
-}
-
-// The same song: every field the song model holds, texts without their padding, and patterns
-// alike whether or not an empty one at the end is stored.
-bool SameSong(const KvlModule& a, const KvlModule& b) {
-    if (Significant(a.Title) != Significant(b.Title) || a.ChannelCount != b.ChannelCount ||
-        a.Orders != b.Orders) {
-        return false;
-    }
-    for (std::size_t slot = 0; slot < a.Samples.size(); ++slot) {
-        const KvlSample &x = a.Samples[slot], &y = b.Samples[slot];
-        if (Significant(x.Name) != Significant(y.Name) || x.Reserved != y.Reserved ||
-            x.Volume != y.Volume || x.SlotWord != y.SlotWord || x.Length != y.Length ||
-            x.LoopStart != y.LoopStart || x.LoopEnd != y.LoopEnd ||
-            !std::equal(x.Body.begin(), x.Body.end(), y.Body.begin(), y.Body.end())) {
-            return false;
-        }
-    }
-    const std::size_t patterns = std::max(a.PatternCount, b.PatternCount);
-    for (std::size_t p = 0; p < patterns; ++p) {
-        for (std::size_t r = 0; r < RowsPerPattern; ++r) {
-            for (std::size_t c = 0; c < a.ChannelCount; ++c) {
-                if (CellOrEmpty(a, p, r, c) != CellOrEmpty(b, p, r, c)) {
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
-}
-
 void CheckMod(Span kvl, const KvlFacts& facts, const ConversionRun& run) {
     const ModFacts mod = ReadModFacts(run.Target);
     Require(mod.Channels == facts.Channels && mod.DeclaredSize() == run.Target.size(),
@@ -89,10 +50,21 @@ void CheckMod(Span kvl, const KvlFacts& facts, const ConversionRun& run) {
     const ConversionRun back = ConvertWithVeldran(run.Target);
     Require(back.Report.Converted() && back.Report.Warning.empty(),
             "veldran does not read kvl2mod's MOD module back whole");
-    // kvl2mod writes nothing that veldran drops, but a pattern break's row.
+    // kvl2mod writes nothing that veldran drops, but a pattern break's row; the bytes after a NUL
+    // in a text, which it names as cut there (it writes the whole field, and a MOD reader may show
+    // them); and a song length above 128, the position of the KVL module's first end marker,
+    // which it keeps as it is.
     const std::uint32_t break_rows = LossCount(back.Report, LossKind::BreakRowsDropped);
-    Require(back.Report.Losses.size() == (break_rows != 0 ? 1u : 0u),
+    const std::uint32_t texts = LossCount(back.Report, LossKind::TextsAfterNul);
+    const std::uint32_t long_song = LossCount(back.Report, LossKind::LongSongLength);
+    Require(back.Report.Losses.size() ==
+                (break_rows != 0 ? 1u : 0u) + (texts != 0 ? 1u : 0u) + (long_song != 0 ? 1u : 0u),
             "kvl2mod wrote what veldran drops");
+    Require(long_song == 0 || long_song == run.Target[ModLayout::SongLengthOffset],
+            "veldran names a song length that kvl2mod did not write");
+    Require(texts <= LossCount(run.Report, LossKind::TitlesCut) +
+                         LossCount(run.Report, LossKind::NamesCut),
+            "veldran drops text after a NUL that kvl2mod did not name as cut");
     if (NothingLost(run.Report) && break_rows == 0) {
         const KvlReadResult before = ReadKvl(kvl), after = ReadKvl(back.Target);
         Require(before.Ok() && after.Ok(), "a KVL module is not sound");
