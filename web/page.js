@@ -423,9 +423,15 @@
             },
         };
         delete state.dataset.position;
+        delete state.dataset.sha256;
         state.dataset.what = sound.what;
         stop.disabled = false;
-        player.play(sound.bytes().slice().buffer);
+        const bytes = sound.bytes();
+        player.play(bytes.slice().buffer);
+        // Which bytes the player was given, for whoever checks that the round trip is not the
+        // source again: their SHA-256.
+        const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+        state.dataset.sha256 = [...digest].map((byte) => byte.toString(16).padStart(2, "0")).join("");
     }
 
     // ---- Download all, and clearing.

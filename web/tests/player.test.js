@@ -4,18 +4,29 @@
 // from disk, the page says why it cannot play and offers no Play.
 "use strict";
 const assert = require("node:assert/strict");
+const crypto = require("node:crypto");
 const { after, before, test } = require("node:test");
 const { start, ways, openPage, where } = require("./support/setup");
 const { choose, cards } = require("./support/page");
 const fixtures = require("./support/fixtures");
 const programs = require("./support/programs");
 
-// The round trip of `file` as the programs make it: never the source's bytes, or comparing the
-// two would compare a module with itself.
-function roundTripDiffers(file) {
+const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex");
+
+// The round trip of `file` as the programs make it, which must not be the source's bytes, or
+// comparing the two would compare a module with itself.
+function roundTrip(file) {
     const kvl = programs.convert("veldran", file.name, file.bytes);
     const back = programs.convert("kvl2mod", kvl.targetName, kvl.target);
-    return !back.target.equals(file.bytes);
+    assert.ok(!back.target.equals(file.bytes), `${file.name}: the round trip has the source's bytes`);
+    return back.target;
+}
+
+// Whether the player was given `bytes` last on card `card`.
+async function gave(page, card, bytes) {
+    const state = card.locator(".player-state");
+    await page.waitForFunction((el) => el.dataset.sha256, await state.elementHandle());
+    return (await state.getAttribute("data-sha256")) === sha256(bytes);
 }
 
 let browser;
@@ -56,6 +67,7 @@ test("the round trip sounds as long as the source, and the sound moves on", asyn
         }
         const item = page.locator("#results > li").nth(index);
         const source = await playAndHear(item, "source");
+        assert.ok(await gave(page, item, mods[index].bytes), `${card.path}: the source was not played`);
         assert.ok(source.duration > 0 && source.orders > 0, `${card.path}: ${JSON.stringify(source)}`);
         if (index === 0) {
             // The sound moves on: the position the player reports grows while it plays.
@@ -64,9 +76,10 @@ test("the round trip sounds as long as the source, and the sound moves on", asyn
             await page.waitForTimeout(700);
             assert.ok((await position(item)) > first, "playback does not advance");
         }
-        assert.ok(roundTripDiffers(mods[index]), `${card.path}: the round trip has the source's bytes`);
-        const roundTrip = await playAndHear(item, "round-trip");
-        assert.deepEqual(roundTrip, source, card.path);
+        const back = roundTrip(mods[index]);
+        const roundTripHeard = await playAndHear(item, "round-trip");
+        assert.ok(await gave(page, item, back), `${card.path}: the round trip was not played`);
+        assert.deepEqual(roundTripHeard, source, card.path);
         compared += 1;
     }
     assert.ok(compared >= 1, "no module without loss to compare");
@@ -85,6 +98,7 @@ test("the round trip sounds as long as the source, and the sound moves on", asyn
     await choose(page, [{ name: "demo.KVL", bytes: fixtures.demoKvl() }]);
     const kvlCard = page.locator("#results > li").last();
     assert.deepEqual(await playAndHear(kvlCard, "converted"), demo);
+    assert.ok(await gave(page, kvlCard, programs.convert("kvl2mod", "demo.KVL", fixtures.demoKvl()).target));
     assert.deepEqual(errors, []);
     await context.close();
 });
