@@ -86,7 +86,8 @@ for (const way of Object.values(ways)) {
     describe(`the page ${way.name}`, () => {
         test("chosen modules convert both ways into the programs' bytes, one by one and zipped", async () => {
             const { page, context, errors } = await openPage(browser, way, server);
-            const mods = fixtures.modules();
+            // The demo twice, so that two targets of one name go into the zip.
+            const mods = [...fixtures.modules(), { name: "demo.mod", bytes: fixtures.demo() }];
             await choose(page, mods);
             const kvls = await checkCards(page, mods, "veldran", 0);
             await choose(page, kvls);
@@ -118,7 +119,7 @@ test("a chosen folder keeps its folders in the zip, and names follow the program
         const demo = fixtures.demo();
         // Names as the programs take them: the extension replaced from the last "." on, added
         // when there is none.
-        const files = ["tunes/Song.Mod", "tunes/old/a.b.mod", "tunes/old/mod.title", "tunes/.mod", "tunes/SONG"];
+        const files = ["tunes/Song.Mod", "tunes/old/a.b.mod", "tunes/old/mod.title", "tunes/.mod", "tunes/SONG", "tunes/v1.2/SONG"];
         for (const file of files) {
             fs.mkdirSync(path.join(folder, path.dirname(file)), { recursive: true });
             fs.writeFileSync(path.join(folder, file), demo);
