@@ -11,11 +11,11 @@
 
 enum { Rounds = 21, CallsPerRound = 50 };
 
-typedef veldran_status (*conversion)(const void *, size_t, veldran_result **);
+typedef veldran_status (*conversion)(const void*, size_t, veldran_result**);
 
-static unsigned char *read_file(const char *name, size_t *size) {
-    FILE *file = fopen(name, "rb");
-    unsigned char *bytes = NULL;
+static unsigned char* read_file(const char* name, size_t* size) {
+    FILE* file = fopen(name, "rb");
+    unsigned char* bytes = NULL;
     long length;
     if (file == NULL || fseek(file, 0, SEEK_END) != 0 || (length = ftell(file)) <= 0 ||
         fseek(file, 0, SEEK_SET) != 0 || (bytes = malloc((size_t)length)) == NULL ||
@@ -34,19 +34,19 @@ static double now_us(void) {
     return at.tv_sec * 1e6 + at.tv_nsec / 1e3;
 }
 
-static int by_value(const void *a, const void *b) {
-    const double x = *(const double *)a, y = *(const double *)b;
+static int by_value(const void* a, const void* b) {
+    const double x = *(const double*)a, y = *(const double*)b;
     return (x > y) - (x < y);
 }
 
 /* Microseconds of one call, result freed included: the median of the rounds. */
-static double time_conversion(conversion convert, const unsigned char *bytes, size_t size) {
+static double time_conversion(conversion convert, const unsigned char* bytes, size_t size) {
     double rounds[Rounds];
     int round, call;
     for (round = 0; round < Rounds; ++round) {
         const double started = now_us();
         for (call = 0; call < CallsPerRound; ++call) {
-            veldran_result *result = NULL;
+            veldran_result* result = NULL;
             if (convert(bytes, size, &result) != VELDRAN_OK) {
                 fprintf(stderr, "the conversion failed: %s\n", veldran_result_message(result));
                 exit(1);
@@ -59,7 +59,7 @@ static double time_conversion(conversion convert, const unsigned char *bytes, si
     return rounds[Rounds / 2];
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     size_t mod_size, kvl_size;
     unsigned char *mod, *kvl;
     if (argc != 3) {
