@@ -97,19 +97,22 @@ const VeldranConverter = (() => {
             }
         }
 
-        const noMemory = {
+        // When the instance cannot even hold a copy of the file, the library is never asked, and
+        // the page says so in words of its own.
+        const noRoom = (bytes) => ({
             status: Status.NoMemory,
             bytes: null,
             message: "",
             warning: "",
             summary: "",
             losses: [],
-        };
+            noRoom: `cannot be converted here: the page could not get ${bytes.length} bytes of memory for it`,
+        });
 
         function convert(bytes, direction) {
             const call =
                 direction === "modToKvl" ? core._veldran_mod_to_kvl : core._veldran_kvl_to_mod;
-            return withResult(bytes, call, report) || noMemory;
+            return withResult(bytes, call, report) || noRoom(bytes);
         }
 
         function listing(bytes, part) {
@@ -162,7 +165,9 @@ const VeldranConverter = (() => {
             }
             const { direction, result } = converted;
             const said = { refused: result.status !== Status.Ok, warning: "", report: null };
-            if (said.refused && direction === "modToKvl") {
+            if (result.noRoom) {
+                said.problem = `${name} ${result.noRoom}`;
+            } else if (said.refused && direction === "modToKvl") {
                 said.problem = `${name}: ${result.message}`;
             } else if (said.refused && result.status === Status.NoMemory) {
                 said.problem = `${result.message} ${name}`;
