@@ -48,3 +48,7 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
 # What scripts/package needs besides the builds: gzip for the Debian files, groff for the
 # manual pages as text, and lintian to check the Debian package.
 PACKAGE_PACKAGES=(gzip groff-base lintian)
+
+# What the page in the browser needs: emscripten to build it, Node.js for its build and tests,
+# and Debian's chromium for the tests to drive (a browser downloaded by npm does not work here).
+WEB_PACKAGES=(emscripten nodejs chromium)
