@@ -49,3 +49,7 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
 # manual pages as text, lintian to check the Debian packages, dpkg-dev for dpkg-shlibdeps and
 # pkg-config for the programs built against the library.
 PACKAGE_PACKAGES=(gzip groff-base lintian dpkg-dev pkg-config)
+
+# What the page in the browser needs: emscripten to build it, Node.js for its build and tests,
+# and Debian's chromium for the tests to drive (a browser downloaded by npm does not work here).
+WEB_PACKAGES=(emscripten nodejs chromium)

@@ -1,0 +1,204 @@
+// The library in the page: a file's bytes in; out, what veldran or kvl2mod would write for it
+// and what they would say, with the file's name where they put it. The WebAssembly instance
+// comes from veldran-core.js (VeldranCore). Each call copies the bytes into the instance's
+// memory, calls the C interface, copies the result out and frees everything it made there, so
+// that the instance holds nothing of a file between calls.
+"use strict";
+
+const VeldranConverter = (() => {
+    // The C interface's numbers (veldran.h), which stay from version to version.
+    const Status = { Ok: 0, BadArgument: 1, NotAModule: 2, DoesNotFit: 3, NoMemory: 4 };
+    const ListNoPatterns = -2;
+
+    // What each direction writes, as the programs name it: the source's name with its extension
+    // replaced (everything from the last "." of the name on), or added when it has none.
+    const Directions = {
+        modToKvl: { from: "MOD", to: "KVL", extension: ".KVL" },
+        kvlToMod: { from: "KVL", to: "MOD", extension: ".MOD" },
+    };
+
+    const decoder = new TextDecoder("utf-8");
+
+    function targetName(name, direction) {
+        const slash = name.lastIndexOf("/");
+        const dot = name.lastIndexOf(".");
+        const stem = dot > slash ? name.slice(0, dot) : name;
+        return stem + Directions[direction].extension;
+    }
+
+    // A KVL module begins with its signature "KV"; whether it is sound, only the library says.
+    function beginsLikeKvl(bytes) {
+        return bytes.length >= 2 && bytes[0] === 0x4b && bytes[1] === 0x56;
+    }
+
+    function make(core) {
+        const heap = () => core.HEAPU8; // a new view whenever the memory grows
+
+        function text(pointer) {
+            if (pointer === 0) {
+                return "";
+            }
+            const bytes = heap();
+            let end = pointer;
+            while (bytes[end] !== 0) {
+                end += 1;
+            }
+            return decoder.decode(bytes.subarray(pointer, end));
+        }
+
+        // Calls `call(pointer, size, resultSlot)` on a copy of `bytes` in the instance's memory
+        // and hands the result to `take`; frees the copy and the result whatever happens.
+        function withResult(bytes, call, take) {
+            const source = core._malloc(bytes.length);
+            const slot = core._malloc(4);
+            if (source === 0 || slot === 0) {
+                core._free(source);
+                core._free(slot);
+                return null;
+            }
+            heap().set(bytes, source);
+            new Uint32Array(core.HEAPU8.buffer, slot, 1)[0] = 0;
+            let result = 0;
+            try {
+                call(source, bytes.length, slot);
+                result = new Uint32Array(core.HEAPU8.buffer, slot, 1)[0];
+                return take(result);
+            } finally {
+                core._veldran_result_free(result);
+                core._free(slot);
+                core._free(source);
+            }
+        }
+
+        // Everything a conversion's result holds, its bytes copied out of the instance.
+        function report(result) {
+            const sizeSlot = core._malloc(4);
+            const countSlot = core._malloc(8);
+            try {
+                const start = core._veldran_result_bytes(result, sizeSlot);
+                const size = new Uint32Array(core.HEAPU8.buffer, sizeSlot, 1)[0];
+                const losses = [];
+                for (let i = 0, n = core._veldran_result_loss_count(result); i < n; i += 1) {
+                    const line = core._veldran_result_loss(result, i, countSlot, countSlot + 4);
+                    const [kind, count] = new Uint32Array(core.HEAPU8.buffer, countSlot, 2);
+                    losses.push({ kind, count, text: text(line) });
+                }
+                return {
+                    status: core._veldran_result_status(result),
+                    bytes: start === 0 ? null : heap().slice(start, start + size),
+                    message: text(core._veldran_result_message(result)),
+                    warning: text(core._veldran_result_warning(result)),
+                    summary: text(core._veldran_result_summary(result)),
+                    losses,
+                };
+            } finally {
+                core._free(countSlot);
+                core._free(sizeSlot);
+            }
+        }
+
+        // When the instance cannot even hold a copy of the file, the library is never asked, and
+        // the page says so in words of its own.
+        const noRoom = (bytes) => ({
+            status: Status.NoMemory,
+            bytes: null,
+            message: "",
+            warning: "",
+            summary: "",
+            losses: [],
+            noRoom: `cannot be converted here: the page could not get ${bytes.length} bytes of memory for it`,
+        });
+
+        function convert(bytes, direction) {
+            const call =
+                direction === "modToKvl" ? core._veldran_mod_to_kvl : core._veldran_kvl_to_mod;
+            return withResult(bytes, call, report) || noRoom(bytes);
+        }
+
+        function listing(bytes, part) {
+            const listed = withResult(
+                bytes,
+                (source, size, slot) => core._veldran_kvl_listing(source, size, part, slot),
+                report
+            );
+            if (!listed) {
+                return { status: Status.NoMemory, text: "", message: "" };
+            }
+            const textOf = listed.bytes ? decoder.decode(listed.bytes) : "";
+            return { status: listed.status, text: textOf, message: listed.message };
+        }
+
+        // What the library calls a file that is no module at all; said of an empty file too,
+        // which the library is never given (it takes no size of 0).
+        const unknownModuleType = convert(new Uint8Array(1), "modToKvl").message;
+
+        // The direction a file's bytes choose, and the conversion that way: a KVL module begins
+        // with "KV" and is sound; a MOD module has its signature where the layout puts it. A file
+        // that begins with "KV" but is neither is a damaged KVL module, and kvl2mod's refusal
+        // says what is wrong with it.
+        function convertModule(bytes) {
+            if (bytes.length === 0) {
+                return { direction: null, empty: true };
+            }
+            let asKvl = null;
+            if (beginsLikeKvl(bytes)) {
+                asKvl = convert(bytes, "kvlToMod");
+                if (asKvl.status !== Status.NotAModule) {
+                    return { direction: "kvlToMod", result: asKvl };
+                }
+            }
+            const asMod = convert(bytes, "modToKvl");
+            if (asMod.status !== Status.NotAModule || !asKvl) {
+                return { direction: asMod.status === Status.NotAModule ? null : "modToKvl", result: asMod };
+            }
+            return { direction: "kvlToMod", result: asKvl };
+        }
+
+        // The lines a run would print for the file `name`, the programs' words with the name
+        // where each program puts it: veldran's after "NAME: ", kvl2mod's after "NAME " (or,
+        // when memory ran out, before it). `problem` is a refusal or a warning; `report` the
+        // summary line ("SOURCE -> TARGET: ...") and the loss lines of a verbose run.
+        function sayings(name, converted) {
+            if (!converted.direction) {
+                const why = converted.empty ? "the file is empty" : "neither a MOD module nor a KVL module";
+                return { problem: `${name}: ${unknownModuleType} (${why})`, refused: true };
+            }
+            const { direction, result } = converted;
+            const said = { refused: result.status !== Status.Ok, warning: "", report: null };
+            if (result.noRoom) {
+                said.problem = `${name} ${result.noRoom}`;
+            } else if (said.refused && direction === "modToKvl") {
+                said.problem = `${name}: ${result.message}`;
+            } else if (said.refused && result.status === Status.NoMemory) {
+                said.problem = `${result.message} ${name}`;
+            } else if (said.refused) {
+                said.problem = `${name} ${result.message}`;
+            } else {
+                said.warning = result.warning ? `${name}: ${result.warning}` : "";
+                said.report = {
+                    summary: `${name} -> ${targetName(name, direction)}: ${result.summary}`,
+                    losses: result.losses.map((loss) => loss.text),
+                };
+            }
+            return said;
+        }
+
+        return {
+            version: text(core._veldran_version()),
+            convertModule,
+            convert,
+            listing,
+            sayings,
+            targetName,
+            Status,
+            ListNoPatterns,
+            Directions,
+        };
+    }
+
+    async function load() {
+        return make(await VeldranCore());
+    }
+
+    return { load, targetName, Directions };
+})();
