@@ -2,6 +2,13 @@
 
 #include "util/counted_text.h"
 
+ConversionReport Refused(ConversionStatus status, std::string message) {
+    ConversionReport report;
+    report.Status = status;
+    report.Message = std::move(message);
+    return report;
+}
+
 std::string SummaryText(std::uint16_t channels, const std::string& patterns, std::size_t samples,
                         std::uint64_t bytes) {
     return std::to_string(channels) + " channels, " + patterns + ", " +

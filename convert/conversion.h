@@ -71,6 +71,9 @@ struct ConversionReport {
     bool Converted() const { return Status == ConversionStatus::Converted; }
 };
 
+// A report of a conversion that did not come off.
+ConversionReport Refused(ConversionStatus status, std::string message);
+
 // A summary: the channels, the patterns as each direction counts them ("3 patterns"), the samples
 // and the target's bytes.
 std::string SummaryText(std::uint16_t channels, const std::string& patterns, std::size_t samples,

@@ -12,13 +12,6 @@
 
 namespace {
 
-ConversionReport Refused(ConversionStatus status, std::string message) {
-    ConversionReport report;
-    report.Status = status;
-    report.Message = std::move(message);
-    return report;
-}
-
 ConversionReport NotSound(const std::string& reason) {
     return Refused(ConversionStatus::NotAModule, "is not a sound KVL module: " + reason);
 }

@@ -8,13 +8,6 @@
 
 namespace {
 
-ConversionReport Refused(ConversionStatus status, std::string message) {
-    ConversionReport report;
-    report.Status = status;
-    report.Message = std::move(message);
-    return report;
-}
-
 std::string TooManyPatterns(const LoadResult& loaded, std::uint16_t channels) {
     return "Too many patterns: " + std::to_string(loaded.PatternsUsed) + " used, at most " +
            std::to_string(loaded.PatternsFit) + " fit with " + std::to_string(channels) +

@@ -14,6 +14,7 @@
 #include "convert/mod_to_kvl.h"
 #include "fuzz/fuzz_support.h"
 #include "kvl/kvl_reader.h"
+#include "tests/support/allocation_watch.h"
 #include "tests/support/cell_rules.h"
 #include "tests/support/mod_builder.h"
 #include "util/byte_order.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "kvl/kvl_reader.h"
 #include "util/file_io.h"
 
 using Span = std::span<const std::uint8_t>;
@@ -37,3 +38,7 @@ ConversionRun ConvertWithKvl2Mod(Span kvl);
 
 // How many of `kind` the report names; 0 when it has no such item.
 std::uint32_t LossCount(const ConversionReport& report, LossKind kind);
+
+// The same song: every field the song model holds, texts without their padding (spaces in KVL,
+// NUL bytes in MOD), and patterns alike whether or not an empty one at the end is stored.
+bool SameSong(const KvlModule& a, const KvlModule& b);

@@ -11,6 +11,7 @@
 #include "fuzz/fuzz_support.h"
 #include "kvl/kvl_reader.h"
 #include "mod/mod_layout.h"
+#include "tests/support/allocation_watch.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/mod_builder.h"
 #include "util/block_memory.h"
@@ -37,46 +38,6 @@ bool NothingLost(const ConversionReport& report) {
         Require(item.Count != 0 && !item.Text.empty(), "a loss item without a loss");
     }
     return report.Losses.empty();
-}
-
-// The text without the padding at its end, spaces in KVL and NUL bytes in MOD.
-std::string_view Significant(const Text& text) {
-    const std::string_view view = text.View();
-    const std::size_t end = view.find_last_not_of(std::string_view(" \0", 2));
-    return end == std::string_view::npos ? std::string_view() : view.substr(0, end + 1);
-}
-
-PackedCell CellOrEmpty(const KvlModule& module, std::size_t p, std::size_t r, std::size_t c) {
-    return p < module.PatternCount ? module.Cell(p, r, c) : EmptyCell;
-}
-
-// The same song: every field the song model holds, texts without their padding, and patterns
-// alike whether or not an empty one at the end is stored.
-bool SameSong(const KvlModule& a, const KvlModule& b) {
-    if (Significant(a.Title) != Significant(b.Title) || a.ChannelCount != b.ChannelCount ||
-        a.Orders != b.Orders) {
-        return false;
-    }
-    for (std::size_t slot = 0; slot < a.Samples.size(); ++slot) {
-        const KvlSample &x = a.Samples[slot], &y = b.Samples[slot];
-        if (Significant(x.Name) != Significant(y.Name) || x.Reserved != y.Reserved ||
-            x.Volume != y.Volume || x.SlotWord != y.SlotWord || x.Length != y.Length ||
-            x.LoopStart != y.LoopStart || x.LoopEnd != y.LoopEnd ||
-            !std::equal(x.Body.begin(), x.Body.end(), y.Body.begin(), y.Body.end())) {
-            return false;
-        }
-    }
-    const std::size_t patterns = std::max(a.PatternCount, b.PatternCount);
-    for (std::size_t p = 0; p < patterns; ++p) {
-        for (std::size_t r = 0; r < RowsPerPattern; ++r) {
-            for (std::size_t c = 0; c < a.ChannelCount; ++c) {
-                if (CellOrEmpty(a, p, r, c) != CellOrEmpty(b, p, r, c)) {
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
 }
 
 void CheckMod(Span kvl, const KvlFacts& facts, const ConversionRun& run) {

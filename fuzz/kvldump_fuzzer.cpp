@@ -12,6 +12,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "kvldump/dump_run.h"
+#include "tests/support/allocation_watch.h"
 #include "tests/support/kvl_builder.h"
 #include "util/block_memory.h"
 

@@ -1,8 +1,9 @@
 #include "kvl2mod/run.h"
 
+#include <new>
 #include <string>
 
-#include "cli/exit_help.h"
+#include "cli/converter_help.h"
 #include "cli/file_names.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -17,17 +18,15 @@ namespace {
 constexpr NameRoles KvlToMod = {.SourceExtension = ".KVL", .TargetExtension = ".MOD"};
 constexpr std::string_view Program = "kvl2mod: ";
 
-// After the usage line: what the program does, one line per argument and option; then the exit
-// codes.
-constexpr std::string_view HelpLines[] = {
-    "Writes the song of a KVL module as a 31-sample MOD module.",
-    "  SOURCE         KVL module to read; \".KVL\" is added to a name without a \".\"",
-    "  TARGET         MOD module to write; default: SOURCE with the extension \".MOD\"",
-    "  -h, --help     show this help and exit",
-    "  -V, --version  show the version line and exit",
-    "  -v, --verbose  after converting, sum up the song and what the MOD module cannot hold",
-    "  --             end of options: every later argument is a name, even \"-x.kvl\"",
-    "Nothing is printed on success without -v; a complaint is one line on standard error.",
+constexpr ConverterHelpWords HelpWords = {
+    .About = "Writes the song of a KVL module as a 31-sample MOD module.",
+    .Source = "  SOURCE         KVL module to read; \".KVL\" is added to a name without a \".\"",
+    .Target = "  TARGET         MOD module to write; default: SOURCE with the extension \".MOD\"",
+    .Verbose = "what the MOD module cannot hold",
+    .DashName = "-x.kvl",
+    .Note = "Nothing is printed on success without -v; a complaint is one line on standard error.",
+    .NotAModule = "the source is not a sound KVL module",
+    .DoesNotFit = "the song cannot be held by a MOD module",
 };
 
 Kvl2ModExit Usage(Messages& messages, const std::string& problem) {
@@ -106,12 +105,7 @@ Kvl2ModExit Run(const CommandLine& line, Messages& messages) {
             return Kvl2ModExit::Shown;
         case Request::Help:
             Say(messages, Kvl2ModUsage);
-            for (const std::string_view help : HelpLines) {
-                Say(messages, help);
-            }
-            for (const std::string& help :
-                 ExitCodeHelp("the source is not a sound KVL module",
-                              "the song cannot be held by a MOD module")) {
+            for (const std::string& help : ConverterHelp(HelpWords)) {
                 Say(messages, help);
             }
             return Kvl2ModExit::Shown;
@@ -128,7 +122,14 @@ Kvl2ModExit Run(const CommandLine& line, Messages& messages) {
                                    DisplayName(line.Names[2]) + "\" is a third name");
     }
     const std::string_view target = line.Names.size() == 2 ? line.Names[1] : std::string_view();
-    return Convert(NamesForRun(line.Names[0], target, KvlToMod), line.Verbose, messages);
+    // The texts of a run need memory too; where the system refuses it, the run says so as it does
+    // when a block is refused.
+    try {
+        return Convert(NamesForRun(line.Names[0], target, KvlToMod), line.Verbose, messages);
+    } catch (const std::bad_alloc&) {
+        return Fail(messages, "not enough memory to convert " + DisplayName(line.Names[0]),
+                    Kvl2ModExit::OutOfMemory);
+    }
 }
 
 }  // namespace

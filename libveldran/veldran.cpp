@@ -120,53 +120,48 @@ ByteView BytesOf(const void* bytes, std::size_t size) {
     return ByteView(static_cast<const std::uint8_t*>(bytes), size);
 }
 
+// One conversion of the interface: a song model and an image of the call's own, the target's
+// bytes into the result, and memory that runs out anywhere said as no memory.
+template <typename Image, typename Conversion>
+veldran_status Convert(const void* bytes, std::size_t size, veldran_result** result,
+                       const char* memory_words, Conversion convert) {
+    veldran_status status = VELDRAN_OK;
+    veldran_result* made = Begin(bytes, size, result, status);
+    if (made == nullptr) {
+        return status;
+    }
+    try {
+        OwnedSong song;
+        if (!song.Ready()) {
+            return OutOfMemory(*made, memory_words);
+        }
+        Image image;
+        ConversionReport report = convert(song.Model, BytesOf(bytes, size), image);
+        if (Take(*made, report, image) == VELDRAN_NO_MEMORY) {
+            return OutOfMemory(*made, memory_words);
+        }
+        return made->Status;
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(*made, memory_words);
+    }
+}
+
 }  // namespace
 
 extern "C" {
 
 veldran_status veldran_mod_to_kvl(const void* bytes, size_t size, veldran_result** result) {
-    veldran_status status = VELDRAN_OK;
-    veldran_result* made = Begin(bytes, size, result, status);
-    if (made == nullptr) {
-        return status;
-    }
-    try {
-        OwnedSong song;
-        if (!song.Ready()) {
-            return OutOfMemory(*made, ModToKvlMemory);
-        }
-        KvlImage image;
-        ConversionReport report = ConvertModToKvl(song.Model, BytesOf(bytes, size), true, image);
-        if (Take(*made, report, image) == VELDRAN_NO_MEMORY) {
-            return OutOfMemory(*made, ModToKvlMemory);
-        }
-        return made->Status;
-    } catch (const std::bad_alloc&) {
-        return OutOfMemory(*made, ModToKvlMemory);
-    }
+    return Convert<KvlImage>(bytes, size, result, ModToKvlMemory,
+                             [](SongModel& model, ByteView mod, KvlImage& image) {
+                                 return ConvertModToKvl(model, mod, true, image);
+                             });
 }
 
 veldran_status veldran_kvl_to_mod(const void* bytes, size_t size, veldran_result** result) {
-    veldran_status status = VELDRAN_OK;
-    veldran_result* made = Begin(bytes, size, result, status);
-    if (made == nullptr) {
-        return status;
-    }
-    try {
-        OwnedSong song;
-        if (!song.Ready()) {
-            return OutOfMemory(*made, KvlToModMemory);
-        }
-        ModImage image;
-        ConversionReport report =
-            ConvertKvlToMod(song.Model, BytesOf(bytes, size), size, true, image);
-        if (Take(*made, report, image) == VELDRAN_NO_MEMORY) {
-            return OutOfMemory(*made, KvlToModMemory);
-        }
-        return made->Status;
-    } catch (const std::bad_alloc&) {
-        return OutOfMemory(*made, KvlToModMemory);
-    }
+    return Convert<ModImage>(bytes, size, result, KvlToModMemory,
+                             [](SongModel& model, ByteView kvl, ModImage& image) {
+                                 return ConvertKvlToMod(model, kvl, kvl.size(), true, image);
+                             });
 }
 
 veldran_status veldran_kvl_listing(const void* bytes, size_t size, long part,
@@ -268,6 +263,8 @@ const char* veldran_status_text(veldran_status status) {
             return "does not fit";
         case VELDRAN_NO_MEMORY:
             return "not enough memory";
+        case VELDRAN_STATUS_WIDTH:
+            break;
     }
     return "unknown status";
 }

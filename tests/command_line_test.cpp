@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kvldump/dump_run.h"
+#include "tests/support/allocation_watch.h"
 #include "tests/support/host_facts.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"

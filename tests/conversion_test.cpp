@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kvl/kvl_reader.h"
+#include "tests/support/allocation_watch.h"
 #include "tests/support/host_facts.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/allocation_watch.h"
 #include "tests/support/host_facts.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/kvl_damages.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/allocation_watch.h"
 #include "tests/support/host_facts.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/mod_builder.h"

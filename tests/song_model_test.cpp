@@ -7,6 +7,7 @@
 #include "convert/kvl_to_mod.h"
 #include "kvl/kvl_writer.h"
 #include "song/song_model.h"
+#include "tests/support/allocation_watch.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_song.h"

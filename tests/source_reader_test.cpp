@@ -6,6 +6,7 @@
 
 #include "convert/mod_to_kvl.h"
 #include "mod/cell_translation.h"
+#include "tests/support/allocation_watch.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_song.h"
 #include "util/sign_flip.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/allocation_watch.h"
 #include "util/block_memory.h"
 #include "util/text_field.h"
 

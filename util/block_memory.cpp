@@ -1,41 +1,26 @@
 #include "util/block_memory.h"
 
-#include <cstdlib>
+#include <cstdint>
+#include <new>
 
 namespace {
 
-std::size_t blocks_in_use = 0;
-std::uint64_t largest_block = NoBlockLimit;
+constexpr std::align_val_t BlockAlignment{BlockUnit};
 
 }  // namespace
 
+// The blocks come from operator new, aligned to their unit and without exceptions, and go back
+// through the matching delete: a refusal is a null block, and a program that watches its memory
+// (the tests do, to count blocks and to refuse them) tells every block from other allocations.
 BlockHandle AllocBlock(std::uint32_t size) {
-    if (size == 0) {
+    // Where a size is 32 bits wide, as in WebAssembly, the largest requests round past it.
+    if (size == 0 || BlockBytesFor(size) > SIZE_MAX) {
         return nullptr;
     }
-    const std::uint64_t bytes = BlockBytesFor(size);
-    if (bytes > largest_block) {
-        return nullptr;
-    }
-    auto* block = static_cast<BlockHandle>(std::malloc(bytes));
-    if (block != nullptr) {
-        ++blocks_in_use;
-    }
-    return block;
+    return static_cast<BlockHandle>(::operator new(static_cast<std::size_t>(BlockBytesFor(size)),
+                                                   BlockAlignment, std::nothrow));
 }
 
 void FreeBlock(BlockHandle block) {
-    if (block == nullptr) {
-        return;
-    }
-    std::free(block);
-    --blocks_in_use;
-}
-
-std::size_t BlocksInUse() {
-    return blocks_in_use;
-}
-
-void LimitBlockSize(std::uint64_t bytes) {
-    largest_block = bytes;
+    ::operator delete(block, BlockAlignment, std::nothrow);
 }

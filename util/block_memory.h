@@ -1,5 +1,6 @@
 // Block memory: the one way the converter obtains memory beyond its fixed tables.
-// Blocks come from the C allocator in units of 16 bytes; their content is not initialised.
+// Blocks come from the system's allocator in units of 16 bytes; their content is not initialised.
+// Nothing here keeps any state: conversions in several threads at once share nothing.
 #pragma once
 
 #include <cstddef>
@@ -24,11 +25,3 @@ BlockHandle AllocBlock(std::uint32_t size);
 
 // Gives the block back. Null is accepted and ignored. The caller clears its own handle.
 void FreeBlock(BlockHandle block);
-
-// Blocks obtained and not yet given back.
-std::size_t BlocksInUse();
-
-// Refuse every request whose rounded size is above `bytes`, as a system short of memory
-// would. Lets tests reach the out-of-memory paths; the default is no limit.
-void LimitBlockSize(std::uint64_t bytes);
-inline constexpr std::uint64_t NoBlockLimit = UINT64_MAX;

@@ -1,8 +1,9 @@
 #include "veldran/run.h"
 
+#include <new>
 #include <string>
 
-#include "cli/exit_help.h"
+#include "cli/converter_help.h"
 #include "cli/file_names.h"
 #include "cli/messages.h"
 #include "cli/options.h"
@@ -18,14 +19,15 @@ constexpr NameRoles ModToKvl = {.SourceExtension = ".MOD", .TargetExtension = ".
 
 constexpr std::string_view FileNotFound = "File not found.";
 
-// After the usage line: one line per argument and option, then the exit codes.
-constexpr std::string_view HelpLines[] = {
-    "  modname        MOD module to read; \".MOD\" is added to a name without a \".\"",
-    "  kvlname        KVL module to write; default: modname with the extension \".KVL\"",
-    "  -h, --help     show this help and exit",
-    "  -V, --version  show the version line and exit",
-    "  -v, --verbose  after converting, sum up the song and what it lost in conversion",
-    "  --             end of options: every later argument is a name, even \"-x.mod\"",
+constexpr ConverterHelpWords HelpWords = {
+    .About = {},
+    .Source = "  modname        MOD module to read; \".MOD\" is added to a name without a \".\"",
+    .Target = "  kvlname        KVL module to write; default: modname with the extension \".KVL\"",
+    .Verbose = "what it lost in conversion",
+    .DashName = "-x.mod",
+    .Note = {},
+    .NotAModule = "unknown module type",
+    .DoesNotFit = "the song does not fit in a KVL module",
 };
 
 std::string CannotReadMessage(const std::string& name, SystemError error) {
@@ -96,11 +98,7 @@ VeldranExit Run(const CommandLine& line, Messages& messages) {
     Say(messages, VeldranBanner);
     if (line.Asked == Request::Help) {
         Say(messages, VeldranUsage);
-        for (const std::string_view help : HelpLines) {
-            Say(messages, help);
-        }
-        for (const std::string& help :
-             ExitCodeHelp("unknown module type", "the song does not fit in a KVL module")) {
+        for (const std::string& help : ConverterHelp(HelpWords)) {
             Say(messages, help);
         }
         return VeldranExit::Shown;
@@ -109,7 +107,13 @@ VeldranExit Run(const CommandLine& line, Messages& messages) {
         return Fail(messages, VeldranUsage, VeldranExit::Usage);
     }
     const std::string_view target = line.Names.size() == 2 ? line.Names[1] : std::string_view();
-    return Convert(NamesForRun(line.Names[0], target, ModToKvl), line.Verbose, messages);
+    // The texts of a run need memory too; where the system refuses it, the run says so as it does
+    // when a block is refused.
+    try {
+        return Convert(NamesForRun(line.Names[0], target, ModToKvl), line.Verbose, messages);
+    } catch (const std::bad_alloc&) {
+        return Fail(messages, NotEnoughMemory, VeldranExit::OutOfMemory);
+    }
 }
 
 }  // namespace

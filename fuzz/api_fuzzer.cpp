@@ -1,0 +1,146 @@
+// The fuzz target over libveldran's C interface, both ways: arbitrary bytes as a MOD module and as
+// a KVL module, and as a KVL module to list. Each call's status must be the one the bytes call for,
+// read independently of the project's code; a KVL module from the library must be sound and come
+// back through both conversions byte for byte; a MOD module from a KVL module that the library
+// says loses nothing must come back as the same song; and every result's texts and items must
+// hold together. A finding is a crash, a sanitizer report or a failed check.
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "kvl/kvl_reader.h"
+#include "tests/support/allocation_watch.h"
+#include "tests/support/kvl_builder.h"
+#include "tests/support/mod_builder.h"
+#include "veldran.h"
+
+namespace {
+
+constexpr std::size_t ModSlots = 31;
+constexpr std::uint32_t LongestSample = 131070;
+
+// A result freed when it goes.
+struct Result {
+    veldran_result* Raw = nullptr;
+    veldran_status Status;
+
+    template <typename Call>
+    explicit Result(Call call) : Status(call(&Raw)) {
+        Require(Raw != nullptr, "a call without a result");
+        Require(veldran_result_status(Raw) == Status, "the result's status is not the call's");
+    }
+    Result(const Result&) = delete;
+    ~Result() { veldran_result_free(Raw); }
+
+    Bytes Out() const {
+        std::size_t size = 0;
+        const unsigned char* bytes = veldran_result_bytes(Raw, &size);
+        return bytes == nullptr ? Bytes{} : Bytes(bytes, bytes + size);
+    }
+};
+
+Result ModToKvl(Span mod) {
+    return Result(
+        [&](veldran_result** r) { return veldran_mod_to_kvl(mod.data(), mod.size(), r); });
+}
+
+Result KvlToMod(Span kvl) {
+    return Result(
+        [&](veldran_result** r) { return veldran_kvl_to_mod(kvl.data(), kvl.size(), r); });
+}
+
+// The texts and items of a result hold together with its status.
+void CheckWords(const Result& result) {
+    const bool converted = result.Status == VELDRAN_OK;
+    Require(converted == (std::strlen(veldran_result_message(result.Raw)) == 0),
+            "a message without a refusal, or a refusal without a message");
+    Require(converted == (std::strlen(veldran_result_summary(result.Raw)) != 0),
+            "a summary without a conversion, or a conversion without a summary");
+    Require(converted == !result.Out().empty(), "bytes without a conversion, or none with one");
+    for (std::size_t i = 0; i < veldran_result_loss_count(result.Raw); ++i) {
+        veldran_loss_kind kind{};
+        unsigned long count = 0;
+        const char* text = veldran_result_loss(result.Raw, i, &kind, &count);
+        Require(text != nullptr && *text != '\0' && kind != 0 && count != 0,
+                "a loss item without a loss");
+    }
+    Require(veldran_result_loss(result.Raw, veldran_result_loss_count(result.Raw), nullptr,
+                                nullptr) == nullptr,
+            "an item past the last");
+}
+
+bool ModCanHold(const KvlFacts& facts) {
+    for (std::size_t slot = 0; slot < facts.Lengths.size(); ++slot) {
+        const std::uint32_t length = facts.Lengths[slot];
+        if ((slot >= ModSlots && length != 0) || length > LongestSample) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CheckModToKvl(Span bytes) {
+    const ModFacts facts = ReadModFacts(bytes);
+    const Result kvl = ModToKvl(bytes);
+    CheckWords(kvl);
+    if (facts.Channels == 0) {
+        Require(kvl.Status == VELDRAN_NOT_A_MODULE, "a file of no known layout is converted");
+        return;
+    }
+    const bool fits = facts.PatternsNamed * facts.Channels <= 256;
+    Require((kvl.Status == VELDRAN_OK) == fits && (fits || kvl.Status == VELDRAN_DOES_NOT_FIT),
+            "the status is not what the order list calls for");
+    if (!fits) {
+        return;
+    }
+    const Bytes target = kvl.Out();
+    Require(ReadKvlFacts(target).Sound, "the KVL module is not sound");
+    const Result mod = KvlToMod(target);
+    Require(mod.Status == VELDRAN_OK && veldran_result_loss_count(mod.Raw) == 0,
+            "a KVL module the library made does not go back without a loss");
+    const Result again = ModToKvl(mod.Out());
+    Require(again.Status == VELDRAN_OK && again.Out() == target,
+            "KVL to MOD to KVL is not the identity");
+}
+
+void CheckKvlToMod(Span bytes) {
+    const KvlFacts facts = ReadKvlFacts(bytes);
+    const Result mod = KvlToMod(bytes);
+    CheckWords(mod);
+    const veldran_status expected = !facts.Sound         ? VELDRAN_NOT_A_MODULE
+                                    : !ModCanHold(facts) ? VELDRAN_DOES_NOT_FIT
+                                                         : VELDRAN_OK;
+    Require(mod.Status == expected, "the status is not what the bytes call for");
+    Result listing([&](veldran_result** r) {
+        return veldran_kvl_listing(bytes.data(), bytes.size(), VELDRAN_LIST_ALL, r);
+    });
+    Require((listing.Status == VELDRAN_OK) == facts.Sound, "a sound module is not listed");
+    if (mod.Status != VELDRAN_OK) {
+        return;
+    }
+    const Result back = ModToKvl(mod.Out());
+    Require(back.Status == VELDRAN_OK && std::strlen(veldran_result_warning(back.Raw)) == 0,
+            "the library does not read its own MOD module back whole");
+    if (veldran_result_loss_count(mod.Raw) == 0 && veldran_result_loss_count(back.Raw) == 0) {
+        const KvlReadResult before = ReadKvl(bytes);
+        const Bytes after_bytes = back.Out();
+        const KvlReadResult after = ReadKvl(after_bytes);
+        Require(before.Ok() && after.Ok() && SameSong(before.Module, after.Module),
+                "with nothing lost, KVL to MOD to KVL is not the same song");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const Span bytes(data, size);
+    CheckModToKvl(bytes);
+    CheckKvlToMod(bytes);
+    Require(BlocksInUse() == 0, "a block was not given back");
+    return 0;
+}
