@@ -64,8 +64,13 @@ void TallyOrders(KvlToModLosses& losses, const OrderList& orders, const ModOrder
 
 void TallyKvlCellLosses(KvlToModLosses& losses, const std::uint8_t* cells, std::size_t count) {
     for (std::size_t k = 0; k < count; ++k) {
-        const std::uint8_t lost =
-            CellBackOf(UnpackCell(GetLittleLong(cells + k * CellBytes))).Losses;
+        const std::uint8_t lost = CellBackLosses(GetLittleLong(cells + k * CellBytes));
+        // Most cells lose nothing (every cell that veldran writes comes back whole), and counting
+        // stores the tally back after each cell, since the cells' bytes might lie in it: a cell
+        // that loses nothing is passed over.
+        if (lost == NoCellLoss) {
+            continue;
+        }
         losses.NotesWithoutPeriod += (lost & NoteWithoutPeriod) != 0 ? 1 : 0;
         losses.VolumesAbove64 += (lost & VolumeAbove64) != 0 ? 1 : 0;
         losses.VolumesBesideEffects += (lost & VolumeBesideEffect) != 0 ? 1 : 0;
