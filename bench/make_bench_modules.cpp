@@ -134,10 +134,10 @@ int main(int argc, char** argv) {
         const std::string name = std::string(argv[1]) + "/" + shape.Name + ".mod";
         Module module;
         Compose(shape, module);
-        const SystemError error = WriteTargetFile(name, module.Image.File.View());
-        if (error != 0) {
+        const TargetWrite written = WriteTargetFile(name, module.Image.File.View());
+        if (!written.Written()) {
             std::fprintf(stderr, "make_bench_modules: cannot write %s: %s\n", name.c_str(),
-                         ErrorText(error).c_str());
+                         written.Error != 0 ? ErrorText(written.Error).c_str() : "refused");
             return 1;
         }
     }

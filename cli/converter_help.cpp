@@ -7,10 +7,14 @@ std::vector<std::string> ConverterHelp(const ConverterHelpWords& words) {
     }
     lines.emplace_back(words.Source);
     lines.emplace_back(words.Target);
+    if (!words.TargetMore.empty()) {
+        lines.emplace_back(words.TargetMore);
+    }
     lines.emplace_back("  -h, --help     show this help and exit");
     lines.emplace_back("  -V, --version  show the version line and exit");
     lines.push_back("  -v, --verbose  after converting, sum up the song and " +
                     std::string(words.Verbose));
+    lines.emplace_back("  --sync         make the target durable on its disk before the run ends");
     lines.push_back("  --             end of options: every later argument is a name, even \"" +
                     std::string(words.DashName) + "\"");
     if (!words.Note.empty()) {

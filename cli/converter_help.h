@@ -9,12 +9,13 @@
 #include <vector>
 
 struct ConverterHelpWords {
-    std::string_view About;     // a line before the names, or none
-    std::string_view Source;    // "  SOURCE         KVL module to read; ..."
-    std::string_view Target;    // "  TARGET         MOD module to write; ..."
-    std::string_view Verbose;   // what -v sums up
-    std::string_view DashName;  // a name beginning with "-", as the example of "--"
-    std::string_view Note;      // a line after the options, or none
+    std::string_view About;       // a line before the names, or none
+    std::string_view Source;      // "  SOURCE         KVL module to read; ..."
+    std::string_view Target;      // "  TARGET         MOD module to write; ..."
+    std::string_view TargetMore;  // its second line, or none
+    std::string_view Verbose;     // what -v sums up
+    std::string_view DashName;    // a name beginning with "-", as the example of "--"
+    std::string_view Note;        // a line after the options, or none
     std::string_view NotAModule;
     std::string_view DoesNotFit;
 };

@@ -3,11 +3,13 @@
 #include <string>
 
 void Say(Messages& messages, std::string_view line) {
-    messages.Lost = PrintLine(messages.Out, line) != 0 || messages.Lost;
+    messages.Lost =
+        PrintLine(messages.Out, messages.About + std::string(line)) != 0 || messages.Lost;
 }
 
 void Complain(Messages& messages, std::string_view line) {
-    const std::string complaint = std::string(messages.ComplaintPrefix) + std::string(line);
+    const std::string complaint =
+        std::string(messages.ComplaintPrefix) + messages.About + std::string(line);
     messages.Lost = PrintLine(messages.Errors, complaint) != 0 || messages.Lost;
 }
 
@@ -24,6 +26,20 @@ void SayWhole(Messages& messages, std::string_view text, std::string_view what) 
     if (!IsBrokenPipe(error)) {
         Complain(messages, std::string(what) + ": " + ErrorText(error));
     }
+}
+
+std::string WhyNotWritten(const TargetWrite& write) {
+    switch (write.Refusal) {
+        case TargetRefusal::Exists:
+            return "it exists";
+        case TargetRefusal::Terminal:
+            return "a module is not written to a terminal";
+        case TargetRefusal::NotAFile:
+            return "a module is written only to a file, a FIFO or a character device";
+        case TargetRefusal::None:
+            break;
+    }
+    return ErrorText(write.Error);
 }
 
 std::string WithUsage(std::string_view problem, std::string_view usage) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "util/console.h"
+#include "util/target_file.h"
 
 struct Messages {
     Console Out;     // the banner, the help, the version, a report, a listing
@@ -14,6 +15,9 @@ struct Messages {
     // What every complaint begins with: the program's name, "kvl2mod: ", where it says so.
     std::string_view ComplaintPrefix;
     bool Lost = false;
+    // Put before each line of Say and Complain while one run goes over several files: the name
+    // of the file the line is about, and ": ".
+    std::string About{};
 };
 
 void Say(Messages& messages, std::string_view line);
@@ -27,6 +31,10 @@ void SayText(Messages& messages, std::string_view text);
 // of a pipe has gone ("| head" that had enough): nobody needs to be told that, and the exit code
 // still says that the output was not written whole.
 void SayWhole(Messages& messages, std::string_view text, std::string_view what);
+
+// Why a target was not written, as "Cannot write NAME: REASON" gives it: the system's reason,
+// or the program's own for what it refuses to do.
+std::string WhyNotWritten(const TargetWrite& write);
 
 // A wrong command line as one line with the usage in it: "no FILE given (Usage: ...)".
 std::string WithUsage(std::string_view problem, std::string_view usage);

@@ -18,6 +18,7 @@ enum class Request {
 struct CommandLine {
     Request Asked = Request::Convert;
     bool Verbose = false;
+    bool Sync = false;               // --sync: the target made durable before the run ends
     std::string_view UnknownOption;  // the option that decided, for Request::UnknownOption
     // The arguments that are not options, in their order. Their count is not checked here.
     std::vector<std::string_view> Names;
@@ -33,3 +34,7 @@ inline constexpr std::string_view EndOfOptions = "--";
 // Options are recognised anywhere before "--"; every argument after it is a name. A lone "-"
 // is a name, as it is to most tools. Options are not bundled: "-vh" is an unknown option.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+
+// Whether an argument asks for the help: -h, --help, and on Windows "/?", as it does of every
+// program that comes with the system.
+bool AsksForHelp(std::string_view argument);

@@ -45,12 +45,18 @@ enum class LossKind : std::uint8_t {
     VolumesBesideEffects,
     UnusedCodes,
     EffectsHeldAsNone,
+    // MOD to KVL, added after the first kinds, whose numbers stay
+    RestartPosition,
+    TextsAfterNul,
+    // KVL to MOD, added after those
+    LoopsGrownPastEnd,
 };
 
 // One line of a verbose report after the summary, without its indentation.
 struct LossItem {
     LossKind Kind;
-    std::uint32_t Count = 0;  // how many of that kind; for a song length, the length
+    std::uint32_t Count = 0;  // how many of that kind; for a song length, the length; for a
+                              // restart position, the position
     std::string Text;         // "3 panning effects (8xx) dropped"
 };
 

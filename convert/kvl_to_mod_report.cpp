@@ -45,10 +45,13 @@ constexpr LossLine TextAndSlotLines[] = {
      "sample of an odd length: one byte of silence added to fill its last word",
      "samples of an odd length: one byte of silence added to fill their last words"},
     {LossKind::LoopsMoved, &KvlToModLosses::LoopsMoved,
-     "sample loop moved to whole words (a MOD loop is at least two words long and ends within "
-     "its sample)",
-     "sample loops moved to whole words (a MOD loop is at least two words long and ends within "
-     "its sample)"},
+     "sample loop moved to whole words (a MOD loop starts and ends on a word)",
+     "sample loops moved to whole words (a MOD loop starts and ends on a word)"},
+    {LossKind::LoopsGrownPastEnd, &KvlToModLosses::LoopsGrownPastEnd,
+     "sample loop now ends past its sample's end (a MOD loop is at least two words long): "
+     "players may cut it",
+     "sample loops now end past their sample's end (a MOD loop is at least two words long): "
+     "players may cut them"},
     {LossKind::NoEndMarker, &KvlToModLosses::NoEndMarker,
      "order list without an end marker: the song ends after 128 positions",
      "order lists without an end marker: the song ends after 128 positions"},

@@ -37,6 +37,21 @@ std::string LongSongLine(std::uint8_t song_length) {
            " pattern 0";
 }
 
+// "restart position 14: the KVL song restarts from position 0".
+std::string RestartLine(std::uint8_t position) {
+    return "restart position " + std::to_string(position) +
+           ": the KVL song restarts from position 0";
+}
+
+// "3 names and the title hold bytes after a NUL byte: dropped".
+std::string TextsAfterNulLine(std::uint32_t names, bool title) {
+    const std::string subject =
+        names == 0 ? std::string("the title")
+                   : Plural(names, "name", "names") + (title ? " and the title" : "");
+    const bool one = names + (title ? 1 : 0) == 1;
+    return subject + (one ? " holds" : " hold") + " bytes after a NUL byte: dropped";
+}
+
 }  // namespace
 
 std::string PatternsStored(std::size_t read, std::size_t stored) {
@@ -70,6 +85,18 @@ std::vector<LossItem> ModToKvlLossItems(const ModToKvlLosses& tally) {
         items.push_back({.Kind = LossKind::LongSongLength,
                          .Count = tally.LongSongLength,
                          .Text = LongSongLine(tally.LongSongLength)});
+    }
+    if (tally.RestartPosition != 0) {
+        items.push_back({.Kind = LossKind::RestartPosition,
+                         .Count = tally.RestartPosition,
+                         .Text = RestartLine(tally.RestartPosition)});
+    }
+    const std::uint32_t texts = tally.NamesWithTextAfterNul + tally.TitlesWithTextAfterNul;
+    if (texts != 0) {
+        items.push_back({.Kind = LossKind::TextsAfterNul,
+                         .Count = texts,
+                         .Text = TextsAfterNulLine(tally.NamesWithTextAfterNul,
+                                                   tally.TitlesWithTextAfterNul != 0)});
     }
     return items;
 }

@@ -1,5 +1,6 @@
-# Fails when groff has anything at all to say about a manual page, or when man cannot render it.
-#   cmake -DGROFF=groff -DMAN=man -DPAGE=page.1 -P check_man_page.cmake
+# Fails when groff has anything at all to say about a manual page, when man cannot render it, or
+# when its SEE ALSO does not name every other program of the project.
+#   cmake -DGROFF=groff -DMAN=man -DPAGE=page.1 -DPROGRAMS=a,b,c -P check_man_page.cmake
 execute_process(COMMAND ${GROFF} -ww -z -man ${PAGE}
   RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
 if(NOT status EQUAL 0 OR NOT said STREQUAL "")
@@ -11,3 +12,12 @@ execute_process(COMMAND ${MAN} -l ${PAGE}
 if(NOT status EQUAL 0 OR NOT page MATCHES "\nNAME\n.*\nSYNOPSIS\n.*\nEXIT STATUS\n.*\nEXAMPLES\n")
   message(FATAL_ERROR "man -l ${PAGE} (status ${status}) did not render it:\n${said}${page}")
 endif()
+
+string(REGEX MATCH "\nSEE ALSO\n.*" see_also "${page}")
+get_filename_component(this ${PAGE} NAME_WE)
+string(REPLACE "," ";" programs "${PROGRAMS}")
+foreach(program IN LISTS programs)
+  if(NOT program STREQUAL this AND NOT see_also MATCHES "${program}\\(1\\)")
+    message(FATAL_ERROR "${PAGE}: SEE ALSO does not name ${program}(1):${see_also}")
+  endif()
+endforeach()

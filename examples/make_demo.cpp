@@ -189,9 +189,10 @@ int main(int argc, char** argv) {
     std::copy(song.Bodies.begin(), song.Bodies.end(), bodies.begin());
     ModImage image;
     GatherModImage(song.Fields, song.Cells, bodies, BodySign::Signed, image);
-    const SystemError error = WriteTargetFile(argv[1], image.File.View());
-    if (error != 0) {
-        std::fprintf(stderr, "make_demo: cannot write %s: %s\n", argv[1], ErrorText(error).c_str());
+    const TargetWrite written = WriteTargetFile(argv[1], image.File.View());
+    if (!written.Written()) {
+        std::fprintf(stderr, "make_demo: cannot write %s: %s\n", argv[1],
+                     written.Error != 0 ? ErrorText(written.Error).c_str() : "refused");
         return 1;
     }
     return 0;

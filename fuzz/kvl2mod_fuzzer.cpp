@@ -50,10 +50,21 @@ void CheckMod(Span kvl, const KvlFacts& facts, const ConversionRun& run) {
     const ConversionRun back = ConvertWithVeldran(run.Target);
     Require(back.Report.Converted() && back.Report.Warning.empty(),
             "veldran does not read kvl2mod's MOD module back whole");
-    // kvl2mod writes nothing that veldran drops, but a pattern break's row.
+    // kvl2mod writes nothing that veldran drops, but a pattern break's row; the bytes after a NUL
+    // in a text, which it names as cut there (it writes the whole field, and a MOD reader may show
+    // them); and a song length above 128, the position of the KVL module's first end marker,
+    // which it keeps as it is.
     const std::uint32_t break_rows = LossCount(back.Report, LossKind::BreakRowsDropped);
-    Require(back.Report.Losses.size() == (break_rows != 0 ? 1u : 0u),
+    const std::uint32_t texts = LossCount(back.Report, LossKind::TextsAfterNul);
+    const std::uint32_t long_song = LossCount(back.Report, LossKind::LongSongLength);
+    Require(back.Report.Losses.size() ==
+                (break_rows != 0 ? 1u : 0u) + (texts != 0 ? 1u : 0u) + (long_song != 0 ? 1u : 0u),
             "kvl2mod wrote what veldran drops");
+    Require(long_song == 0 || long_song == run.Target[ModLayout::SongLengthOffset],
+            "veldran names a song length that kvl2mod did not write");
+    Require(texts <= LossCount(run.Report, LossKind::TitlesCut) +
+                         LossCount(run.Report, LossKind::NamesCut),
+            "veldran drops text after a NUL that kvl2mod did not name as cut");
     if (NothingLost(run.Report) && break_rows == 0) {
         const KvlReadResult before = ReadKvl(kvl), after = ReadKvl(back.Target);
         Require(before.Ok() && after.Ok(), "a KVL module is not sound");

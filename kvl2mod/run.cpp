@@ -1,5 +1,6 @@
 #include "kvl2mod/run.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "cli/source_bytes.h"
 #include "convert/kvl_to_mod.h"
 #include "util/escaped_text.h"
+#include "util/file_io.h"
+#include "util/path_name.h"
 #include "util/target_file.h"
 
 namespace {
@@ -21,7 +24,9 @@ constexpr std::string_view Program = "kvl2mod: ";
 constexpr ConverterHelpWords HelpWords = {
     .About = "Writes the song of a KVL module as a 31-sample MOD module.",
     .Source = "  SOURCE         KVL module to read; \".KVL\" is added to a name without a \".\"",
-    .Target = "  TARGET         MOD module to write; default: SOURCE with the extension \".MOD\"",
+    .Target =
+        "  TARGET         MOD module to write, or the folder to write it into; default: SOURCE",
+    .TargetMore = "                 with the extension \".MOD\", which never replaces a file",
     .Verbose = "what the MOD module cannot hold",
     .DashName = "-x.kvl",
     .Note = "Nothing is printed on success without -v; a complaint is one line on standard error.",
@@ -29,51 +34,62 @@ constexpr ConverterHelpWords HelpWords = {
     .DoesNotFit = "the song cannot be held by a MOD module",
 };
 
-Kvl2ModExit Usage(Messages& messages, const std::string& problem) {
-    return Fail(messages, WithUsage(problem, Kvl2ModUsage), Kvl2ModExit::Usage);
+ConverterExit Usage(Messages& messages, const std::string& problem) {
+    return Fail(messages, WithUsage(problem, Kvl2ModUsage), ConverterExit::Usage);
+}
+
+std::string CannotWrite(const std::string& name, const TargetWrite& written) {
+    // A name kvl2mod made up itself ("song.MOD" for song.KVL) may be the very module the KVL
+    // module was made from, the same file where case does not count: only a name the user typed
+    // replaces a file.
+    if (written.Refusal == TargetRefusal::Exists) {
+        return name + " exists; name it as TARGET to replace it";
+    }
+    return "cannot write " + name + ": " + WhyNotWritten(written);
 }
 
 // The complaint and the exit code of a source that could not be read whole.
-Kvl2ModExit Unread(Messages& messages, const SourceBytes& source, const std::string& name) {
+ConverterExit Unread(Messages& messages, const SourceBytes& source, const std::string& name) {
     switch (source.Status) {
         case SourceReadStatus::CannotOpen:
             return Fail(messages, "cannot open " + name + ": " + ErrorText(source.Error),
-                        Kvl2ModExit::CannotOpen);
+                        ConverterExit::CannotOpen);
         case SourceReadStatus::NotRegular:
             return Fail(messages, "cannot open " + name + ": not a regular file",
-                        Kvl2ModExit::CannotOpen);
+                        ConverterExit::CannotOpen);
         case SourceReadStatus::CannotRead:
             return Fail(messages, "cannot read " + name + ": " + ErrorText(source.Error),
-                        Kvl2ModExit::CannotRead);
+                        ConverterExit::CannotRead);
         case SourceReadStatus::OutOfMemory:
         case SourceReadStatus::Read:
             break;
     }
-    return Fail(messages, "not enough memory to convert " + name, Kvl2ModExit::OutOfMemory);
+    return Fail(messages, "not enough memory to convert " + name, ConverterExit::OutOfMemory);
 }
 
 // The complaint and the exit code of a conversion that did not come off: the source's name, then
 // what the conversion says of it.
-Kvl2ModExit Refuse(Messages& messages, const ConversionReport& report, const std::string& name) {
+ConverterExit Refuse(Messages& messages, const ConversionReport& report, const std::string& name) {
     switch (report.Status) {
         case ConversionStatus::NotAModule:
-            return Fail(messages, name + " " + report.Message, Kvl2ModExit::NotSound);
+            return Fail(messages, name + " " + report.Message, ConverterExit::NotAModule);
         case ConversionStatus::DoesNotFit:
-            return Fail(messages, name + " " + report.Message, Kvl2ModExit::NotHeld);
+            return Fail(messages, name + " " + report.Message, ConverterExit::DoesNotFit);
         case ConversionStatus::OutOfMemory:
         case ConversionStatus::Converted:
             break;
     }
-    return Fail(messages, report.Message + " " + name, Kvl2ModExit::OutOfMemory);
+    return Fail(messages, report.Message + " " + name, ConverterExit::OutOfMemory);
 }
 
-Kvl2ModExit Convert(const FileNames& names, bool verbose, Messages& messages) {
+ConverterExit Convert(const FileNames& names, const CommandLine& line, Messages& messages) {
+    const bool verbose = line.Verbose;
     const std::string source_name = DisplayName(names.Source);
     const std::string target_name = DisplayName(names.Target);
     OwnedSong song;
     if (!song.Ready()) {
         return Fail(messages, "not enough memory to convert " + source_name,
-                    Kvl2ModExit::OutOfMemory);
+                    ConverterExit::OutOfMemory);
     }
     SourceBytes source = ReadSourceBytes(names.Source, LargestConvertibleKvlFile);
     if (source.Status != SourceReadStatus::Read) {
@@ -87,28 +103,28 @@ Kvl2ModExit Convert(const FileNames& names, bool verbose, Messages& messages) {
     }
     // The source is the run's own copy: its bodies turn signed where they lie.
     FlipWhereTheyLie(image.File, source.Writable());
-    const SystemError error = WriteTargetFile(names.Target, image.File.View());
-    if (error != 0) {
-        return Fail(messages, "cannot write " + target_name + ": " + ErrorText(error),
-                    Kvl2ModExit::CannotWrite);
+    const TargetWrite written = WriteTargetFile(
+        names.Target, image.File.View(), {.Replace = !names.TargetMadeUp, .Sync = line.Sync});
+    if (!written.Written()) {
+        return Fail(messages, CannotWrite(target_name, written), ConverterExit::CannotWrite);
     }
     if (verbose) {
         SayWhole(messages, ReportText(source_name, target_name, report), "cannot write the report");
     }
-    return Kvl2ModExit::Converted;
+    return ConverterExit::Converted;
 }
 
-Kvl2ModExit Run(const CommandLine& line, Messages& messages) {
+ConverterExit Run(const CommandLine& line, Messages& messages) {
     switch (line.Asked) {
         case Request::Version:
             Say(messages, Kvl2ModVersion);
-            return Kvl2ModExit::Shown;
+            return ConverterExit::Shown;
         case Request::Help:
             Say(messages, Kvl2ModUsage);
             for (const std::string& help : ConverterHelp(HelpWords)) {
                 Say(messages, help);
             }
-            return Kvl2ModExit::Shown;
+            return ConverterExit::Shown;
         case Request::UnknownOption:
             return Usage(messages, "unknown option \"" + DisplayName(line.UnknownOption) + "\"");
         case Request::Convert:
@@ -125,17 +141,34 @@ Kvl2ModExit Run(const CommandLine& line, Messages& messages) {
     // The texts of a run need memory too; where the system refuses it, the run says so as it does
     // when a block is refused.
     try {
-        return Convert(NamesForRun(line.Names[0], target, KvlToMod), line.Verbose, messages);
+        const RunNames run = NamesOfRun(line.Names[0], target, KvlToMod);
+        switch (run.Sources) {
+            case RunSources::NoMatch:
+                return Fail(messages, "no file matches " + DisplayName(line.Names[0]),
+                            ConverterExit::CannotOpen);
+            case RunSources::TargetNotAFolder:
+                return Usage(messages, "a SOURCE with a wildcard is written into a folder, and \"" +
+                                           DisplayName(target) + "\" is none");
+            case RunSources::One:
+            case RunSources::EachMatch:
+                break;
+        }
+        ConverterExit worst = ConverterExit::Converted;
+        for (const FileNames& names : run.Names) {
+            worst = std::max(worst, Convert(names, line, messages));
+        }
+        return worst;
     } catch (const std::bad_alloc&) {
         return Fail(messages, "not enough memory to convert " + DisplayName(line.Names[0]),
-                    Kvl2ModExit::OutOfMemory);
+                    ConverterExit::OutOfMemory);
     }
 }
 
 }  // namespace
 
-Kvl2ModExit RunKvl2Mod(std::span<const std::string_view> arguments, const Console& out,
-                       const Console& errors) {
+ConverterExit RunKvl2Mod(std::span<const std::string_view> arguments, const Console& out,
+                         const Console& errors) {
     Messages messages{.Out = out, .Errors = errors, .ComplaintPrefix = Program};
-    return FinalExit(messages, Run(ParseCommandLine(arguments), messages), Kvl2ModExit::OutputLost);
+    return FinalExit(messages, Run(ParseCommandLine(arguments), messages),
+                     ConverterExit::OutputLost);
 }

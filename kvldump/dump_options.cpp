@@ -47,7 +47,9 @@ DumpOptions ParseDumpOptions(std::span<const std::string_view> arguments) {
     bool options_ended = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string_view argument = arguments[i];
-        if (options_ended || !LooksLikeOption(argument)) {
+        // "/?" is an option where it asks for the help, though it does not look like one.
+        const bool is_option = LooksLikeOption(argument) || AsksForHelp(argument);
+        if (options_ended || !is_option) {
             if (file_given) {
                 return Wrong("one FILE only, and " + Quoted(argument) + " is a second");
             }
@@ -55,7 +57,7 @@ DumpOptions ParseDumpOptions(std::span<const std::string_view> arguments) {
             file_given = true;
         } else if (argument == EndOfOptions) {
             options_ended = true;
-        } else if (argument == "-h" || argument == "--help") {
+        } else if (AsksForHelp(argument)) {
             options.Action = DumpAction::Help;
             return options;
         } else if (argument == "-V" || argument == "--version") {

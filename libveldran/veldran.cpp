@@ -44,6 +44,8 @@ static_assert(static_cast<int>(LossKind::PanningDropped) == VELDRAN_LOSS_PANNING
 static_assert(static_cast<int>(LossKind::LongSongLength) == VELDRAN_LOSS_LONG_SONG_LENGTH);
 static_assert(static_cast<int>(LossKind::UnfixedHeaderBytes) == VELDRAN_LOSS_UNFIXED_HEADER_BYTES);
 static_assert(static_cast<int>(LossKind::EffectsHeldAsNone) == VELDRAN_LOSS_EFFECTS_HELD_AS_NONE);
+static_assert(static_cast<int>(LossKind::TextsAfterNul) == VELDRAN_LOSS_TEXTS_AFTER_NUL);
+static_assert(static_cast<int>(LossKind::LoopsGrownPastEnd) == VELDRAN_LOSS_LOOPS_GROWN_PAST_END);
 
 veldran_status StatusOf(ConversionStatus status) {
     switch (status) {

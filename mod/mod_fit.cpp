@@ -45,14 +45,22 @@ void TallySlot(KvlToModLosses& losses, const SampleSlot& slot, std::size_t index
     const SampleBytes back =
         SampleBytesOf(fields.LengthWords, fields.LoopStartWords, fields.LoopLengthWords);
     losses.LoopsMoved += back.LoopStart != slot.LoopStart || back.LoopEnd != slot.LoopEnd ? 1 : 0;
+    // A loop of one word at the sample's end grows to two, the shortest a MOD loop is, and so
+    // ends past the sample: its start is what the way back needs, and players may cut it. The
+    // MOD reader gives it back cut at the end, so this is no change of the song, only of what
+    // the MOD module holds.
+    const bool looped = fields.LoopLengthWords > NoLoopWords;
+    const std::uint32_t loop_end = fields.LoopStartWords + fields.LoopLengthWords;
+    losses.LoopsGrownPastEnd += looped && loop_end > fields.LengthWords ? 1 : 0;
 }
 
 void TallyOrders(KvlToModLosses& losses, const OrderList& orders, const ModOrders& written,
                  std::size_t channels) {
     losses.NoEndMarker = written.EndMarked ? 0 : 1;
     for (std::size_t i = 0; i < orders.size(); ++i) {
-        if (i == written.SongLength) {
-            continue;  // the end marker, or with none the position where the song now ends
+        // The end marker is kept; without one, position 128 is an entry like the others.
+        if (written.EndMarked && i == written.SongLength) {
+            continue;
         }
         if (i >= OrderCount) {
             losses.EntriesFrom128 += orders[i] != 0 ? 1 : 0;

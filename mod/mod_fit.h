@@ -23,9 +23,11 @@ struct KvlToModLosses {
     // Slots whose reserved byte or slot word is not an empty slot's, which a MOD header has no
     // room for.
     std::uint32_t SlotFields = 0;
-    std::uint32_t OddLengths = 0;   // samples of an odd number of bytes: one byte of silence added
-    std::uint32_t LoopsMoved = 0;   // loops whose start or end a MOD header cannot hold exactly
-    std::uint32_t NoEndMarker = 0;  // 0 or 1: the song then ends after 128 positions
+    std::uint32_t OddLengths = 0;  // samples of an odd number of bytes: one byte of silence added
+    std::uint32_t LoopsMoved = 0;  // loops whose start or end a MOD header cannot hold exactly
+    // Loops that the MOD module has end past their sample's end, which its reader cuts again.
+    std::uint32_t LoopsGrownPastEnd = 0;
+    std::uint32_t NoEndMarker = 0;        // 0 or 1: the song then ends after 128 positions
     std::uint32_t EntriesFrom128 = 0;     // order entries from 128 on other than 0 and the marker
     std::uint32_t EntriesOutOfRange = 0;  // entries naming a pattern no such MOD module holds
     std::uint32_t PatternsUnnamed = 0;    // stored patterns in use that no entry names

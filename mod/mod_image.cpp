@@ -60,7 +60,7 @@ void PutModHeader(const ModHeaderFields& fields, std::span<std::uint8_t, HeaderS
         PutSampleHeader(header.data() + SampleHeaderOffset(i), fields.Samples[i]);
     }
     header[SongLengthOffset] = fields.SongLength;
-    header[UnusedByteOffset] = fields.UnusedByte;
+    header[RestartByteOffset] = fields.RestartByte;
     std::copy(fields.Orders.begin(), fields.Orders.end(), header.begin() + OrdersOffset);
     std::copy(fields.Signature.begin(), fields.Signature.end(), header.begin() + SignatureOffset);
 }

@@ -35,7 +35,7 @@ struct ModHeaderFields {
     std::array<std::uint8_t, ModLayout::TitleSize> Title{};
     std::array<ModSampleFields, ModLayout::SampleCount> Samples{};
     std::uint8_t SongLength = 0;
-    std::uint8_t UnusedByte = ModLayout::UnusedByteValue;
+    std::uint8_t RestartByte = ModLayout::NoRestartValue;
     std::array<std::uint8_t, ModLayout::OrderCount> Orders{};
     std::array<std::uint8_t, ModLayout::SignatureSize> Signature{};
 };

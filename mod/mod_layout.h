@@ -32,10 +32,13 @@ inline constexpr std::size_t LoopStartInHeader = 26;   // 2 bytes, in words
 inline constexpr std::size_t LoopLengthInHeader = 28;  // 2 bytes, in words; NoLoopWords or 0: none
 
 inline constexpr std::size_t SongLengthOffset = 950;
-inline constexpr std::size_t UnusedByteOffset = 951;  // read by nothing
-// What trackers write into the unused byte. Players read it to guess which tracker made a module
-// and so which of its quirks to play, so a writer gives it the usual value.
-inline constexpr std::uint8_t UnusedByteValue = 127;
+// Where the song goes on after its end, in trackers that have a restart position; the KVL module
+// has none, and its song restarts from position 0.
+inline constexpr std::size_t RestartByteOffset = 951;
+// What trackers write into the restart byte when there is none, 0 and 127 alike. Players also
+// read it to guess which tracker made a module and so which of its quirks to play, so a writer
+// gives it the usual value.
+inline constexpr std::uint8_t NoRestartValue = 127;
 inline constexpr std::size_t OrdersOffset = 952;
 inline constexpr std::size_t OrderCount = 128;
 

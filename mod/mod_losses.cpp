@@ -3,6 +3,7 @@
 #include "mod/cell_translation.h"
 #include "mod/mod_image.h"
 #include "util/byte_order.h"
+#include "util/text_field.h"
 
 namespace {
 
@@ -74,8 +75,13 @@ void TallyModHeaderLosses(ModToKvlLosses& tally,
                           std::span<const std::uint8_t, ModLayout::HeaderSize> header) {
     const std::uint8_t song_length = header[SongLengthOffset];
     tally.LongSongLength = song_length > OrderCount ? song_length : 0;
+    const std::uint8_t restart = header[RestartByteOffset];
+    tally.RestartPosition = restart < NoRestartValue && restart < song_length ? restart : 0;
+    tally.TitlesWithTextAfterNul =
+        DropsTextAfterNul(header.subspan(TitleOffset, TitleSize)) ? 1 : 0;
     for (std::size_t i = 0; i < SampleCount; ++i) {
         const ModSampleFields sample = ReadModSampleHeader(header, i);
+        tally.NamesWithTextAfterNul += DropsTextAfterNul(sample.Name) ? 1 : 0;
         if (sample.LengthWords == 0) {
             continue;
         }

@@ -90,7 +90,7 @@ TEST(CommandLine, WrongArgumentCountsPrintTheUsageAndTouchNoFile) {
         TempDir dir;
         WriteFile(dir / "A.MOD", ModBuilder(4).Build());
         const RunOutput run = RunIn(dir.Path, arguments);
-        EXPECT_EQ(run.Code, VeldranExit::Usage);
+        EXPECT_EQ(run.Code, ConverterExit::Usage);
         EXPECT_EQ(run.Lines, Said("Usage: VELDRAN <modname[.MOD]> [<kvlname[.KVL]>]"));
         EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"A.MOD"});
     }
@@ -99,12 +99,44 @@ TEST(CommandLine, WrongArgumentCountsPrintTheUsageAndTouchNoFile) {
 TEST(CommandLine, ASourceThatIsMissingOrNotARegularFileIsNotFound) {
     TempDir dir;
     std::filesystem::create_directory(dir / "FOLDER.MOD");
-    for (const std::string name : {"MISSING", "FOLDER", "FOLDER.MOD"}) {
+    WriteFile(dir / "FILE.MOD", ModBuilder(4).Build());
+    // The last two name a folder that is not there, and one that is a file.
+    for (const std::string name :
+         {"MISSING", "FOLDER", "FOLDER.MOD", "GONE/SONG", "FILE.MOD/SONG"}) {
         const RunOutput run = RunIn(dir.Path, {name});
-        EXPECT_EQ(run.Code, VeldranExit::FileNotFound) << name;
+        EXPECT_EQ(run.Code, ConverterExit::CannotOpen) << name;
         EXPECT_EQ(run.Lines, Said("File not found.")) << name;
     }
-    EXPECT_TRUE(FilesIn(dir.Path).empty());
+    EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"FILE.MOD"});
+}
+
+// A source that is there but cannot be opened is not "File not found.": the user needs the
+// reason, as a file of another user's, or no descriptor left to open it with, gives it.
+TEST(CommandLine, ASourceThatIsThereButCannotBeOpenedSaysWhy) {
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX users and descriptor limits; a source another program holds has a "
+                    "Windows test of its own";
+#else
+    TempDir dir;
+    OpenToEveryone(dir.Path);
+    WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
+#ifndef VELDRAN_SANITIZED
+    // Three descriptors are the standard streams': the source would be the fourth. (The
+    // sanitizers' start-up needs descriptors of its own.)
+    const ProgramOutput no_descriptor =
+        RunProgram({.Directory = dir.Path, .Arguments = {"SONG"}, .OpenFileLimit = 3});
+    EXPECT_EQ(no_descriptor.Code, static_cast<int>(ConverterExit::CannotRead));
+    EXPECT_EQ(no_descriptor.Lines, Said("Cannot read SONG.MOD: Too many open files"));
+#endif
+    if (RunningAsRoot()) {
+        ASSERT_EQ(::chmod((dir / "SONG.MOD").c_str(), 0600), 0);
+        const ProgramOutput theirs =
+            RunProgram({.Directory = dir.Path, .Arguments = {"SONG"}, .AsNobody = true});
+        EXPECT_EQ(theirs.Code, static_cast<int>(ConverterExit::CannotRead));
+        EXPECT_EQ(theirs.Lines, Said("Cannot read SONG.MOD: Permission denied"));
+    }
+    EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
+#endif
 }
 
 TEST(CommandLine, AnUnrecognisedSourceIsAnUnknownModuleTypeAndNotASuccess) {
@@ -122,7 +154,7 @@ TEST(CommandLine, AnUnrecognisedSourceIsAnUnknownModuleTypeAndNotASuccess) {
         TempDir dir;
         WriteFile(dir / "SONG.MOD", bytes);
         const RunOutput run = RunIn(dir.Path, {"SONG"});
-        EXPECT_EQ(run.Code, VeldranExit::UnknownType) << label;
+        EXPECT_EQ(run.Code, ConverterExit::NotAModule) << label;
         EXPECT_EQ(run.Lines, Said("Unknown module type")) << label;
         EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"}) << label;
     }
@@ -135,7 +167,7 @@ TEST(CommandLine, EachSignatureIsAccepted) {
         module.Signature = signature;
         WriteFile(dir / "SONG.MOD", module.Build());
         const RunOutput run = RunIn(dir.Path, {"SONG"});
-        EXPECT_EQ(run.Code, VeldranExit::Converted) << signature << "\n" << run.Console;
+        EXPECT_EQ(run.Code, ConverterExit::Converted) << signature << "\n" << run.Console;
     }
 }
 
@@ -145,7 +177,7 @@ TEST(CommandLine, AStoreThatCannotBeObtainedIsNotEnoughMemory) {
     LimitBlockSize(1024);
     const RunOutput run = RunIn(dir.Path, {"SONG"});
     LimitBlockSize(NoBlockLimit);
-    EXPECT_EQ(run.Code, VeldranExit::OutOfMemory);
+    EXPECT_EQ(run.Code, ConverterExit::OutOfMemory);
     EXPECT_EQ(run.Lines, Said("Not enough memory."));
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
 }
@@ -156,7 +188,7 @@ TEST(CommandLine, HelpShowsTheUsageEveryArgumentAndOptionAndTheExitCodes) {
         TempDir dir;
         WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
         const RunOutput run = RunIn(dir.Path, arguments);
-        EXPECT_EQ(run.Code, VeldranExit::Shown) << arguments[0];
+        EXPECT_EQ(run.Code, ConverterExit::Shown) << arguments[0];
         ASSERT_GE(run.Lines.size(), 3u);
         EXPECT_EQ(run.Lines[0], "");
         EXPECT_EQ(run.Lines[1], VeldranBanner);
@@ -192,7 +224,7 @@ TEST(CommandLine, VersionIsTheBannerLineAlone) {
         TempDir dir;
         WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
         const RunOutput run = RunIn(dir.Path, arguments);
-        EXPECT_EQ(run.Code, VeldranExit::Shown);
+        EXPECT_EQ(run.Code, ConverterExit::Shown);
         EXPECT_EQ(run.Console, HostLines(std::string(VeldranBanner) + "\n"));
         EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
     }
@@ -208,7 +240,7 @@ TEST(CommandLine, AnUnknownOptionOrAWrongNameCountBesideOptionsIsAUsageError) {
         WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
         WriteFile(dir / "-x.mod", ModBuilder(4).Build());
         const RunOutput run = RunIn(dir.Path, arguments);
-        EXPECT_EQ(run.Code, VeldranExit::Usage) << arguments[0];
+        EXPECT_EQ(run.Code, ConverterExit::Usage) << arguments[0];
         EXPECT_EQ(run.Lines, Said(VeldranUsage)) << arguments[0];
         EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"-x.mod", "SONG.MOD"}));
     }
@@ -236,7 +268,7 @@ TEST(CommandLine, NamesAreFoundBetweenOptionsInAnyPosition) {
         module.SetCell(0, 0, 0, {.Period = 428, .Instrument = 1});
         WriteFile(dir / c.Source, module.Build());
         const RunOutput run = RunIn(dir.Path, c.Arguments);
-        EXPECT_EQ(run.Code, VeldranExit::Converted) << c.Source << "\n" << run.Console;
+        EXPECT_EQ(run.Code, ConverterExit::Converted) << c.Source << "\n" << run.Console;
         std::vector<std::string> expected{c.Source, c.Target};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(FilesIn(dir.Path), expected);
@@ -254,17 +286,17 @@ TEST(CommandLine, AnEmptyTargetCountsAsNone) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", ModBuilder(4).Build());
     const RunOutput run = RunIn(dir.Path, {"SONG", ""});
-    EXPECT_EQ(run.Code, VeldranExit::Converted) << run.Console;
+    EXPECT_EQ(run.Code, ConverterExit::Converted) << run.Console;
     EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"SONG.KVL", "SONG.MOD"}));
 }
 
 // The converter in process, with everything it says sent to `console`.
-VeldranExit RunWithConsole(const TempDir& dir, const std::vector<std::string>& arguments,
-                           const Console& console) {
+ConverterExit RunWithConsole(const TempDir& dir, const std::vector<std::string>& arguments,
+                             const Console& console) {
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path);
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    const VeldranExit code = RunVeldran(views, console);
+    const ConverterExit code = RunVeldran(views, console);
     std::filesystem::current_path(previous);
     return code;
 }
@@ -280,20 +312,20 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsNotASuccess) {
     struct Case {
         std::vector<std::string> Arguments;
         Bytes Source;
-        VeldranExit Expected;
+        ConverterExit Expected;
         bool Converts;
     };
     const std::vector<Case> cases = {
-        {{"-h"}, whole, VeldranExit::OutputLost, false},
-        {{"-V"}, whole, VeldranExit::OutputLost, false},
-        {{"SONG"}, whole, VeldranExit::OutputLost, true},        // the banner is lost
-        {{"-v", "SONG"}, whole, VeldranExit::OutputLost, true},  // and the report
+        {{"-h"}, whole, ConverterExit::OutputLost, false},
+        {{"-V"}, whole, ConverterExit::OutputLost, false},
+        {{"SONG"}, whole, ConverterExit::OutputLost, true},        // the banner is lost
+        {{"-v", "SONG"}, whole, ConverterExit::OutputLost, true},  // and the report
         {{"SONG"},
          Bytes(whole.begin(), whole.end() - 10),
-         VeldranExit::OutputLost,
+         ConverterExit::OutputLost,
          true},                                                  // warning
-        {{"MISSING"}, whole, VeldranExit::FileNotFound, false},  // a failure keeps its own code
-        {{"-x"}, whole, VeldranExit::Usage, false},
+        {{"MISSING"}, whole, ConverterExit::CannotOpen, false},  // a failure keeps its own code
+        {{"-x"}, whole, ConverterExit::Usage, false},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -312,14 +344,14 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsNotASuccess) {
         RunIn(elsewhere.Path, {"SONG"});
         return ReadFile(elsewhere / "SONG.KVL").value_or(Bytes{});
     }();
-    for (const OutputTo output : {OutputTo::Closed, OutputTo::BrokenPipe}) {
+    for (const OutputTo output : OutputsThatLoseWords()) {
         const ProgramOutput version =
             RunProgram({.Directory = dir.Path, .Arguments = {"-V"}, .Output = output});
-        EXPECT_EQ(version.Code, static_cast<int>(VeldranExit::OutputLost));
+        EXPECT_EQ(version.Code, static_cast<int>(ConverterExit::OutputLost));
         std::filesystem::remove(dir / "SONG.KVL");
         const ProgramOutput run =
             RunProgram({.Directory = dir.Path, .Arguments = {"-v", "SONG"}, .Output = output});
-        EXPECT_EQ(run.Code, static_cast<int>(VeldranExit::OutputLost));
+        EXPECT_EQ(run.Code, static_cast<int>(ConverterExit::OutputLost));
         EXPECT_EQ(ReadFile(dir / "SONG.KVL"), converted);
         EXPECT_EQ(ReadFile(dir / "SONG.MOD"), whole);
         const ProgramOutput dump = RunProgram({.Program = KvlDumpProgram,
@@ -341,14 +373,14 @@ TEST(CommandLine, NamesInMessagesCannotDriveTheTerminal) {
     const RunOutput titled = RunIn(dir.Path, {"-v", "SONG", "x\x1b]0;t\x07"});
 #ifdef _WIN32
     // No Windows file name holds a control character: the name is refused, and shown escaped.
-    EXPECT_EQ(titled.Code, VeldranExit::CannotWrite) << titled.Console;
+    EXPECT_EQ(titled.Code, ConverterExit::CannotWrite) << titled.Console;
     ASSERT_EQ(titled.Lines.size(), 3u) << titled.Console;
     EXPECT_TRUE(titled.Lines[2].starts_with("Cannot write x\\x1B]0;t\\x07.KVL: "))
         << titled.Lines[2];
     // "\" separates folders there, and is shown as it is.
     const std::string backslash = "\\";
 #else
-    EXPECT_EQ(titled.Code, VeldranExit::Converted) << titled.Console;
+    EXPECT_EQ(titled.Code, ConverterExit::Converted) << titled.Console;
     ASSERT_EQ(titled.Lines.size(), 3u) << titled.Console;
     EXPECT_TRUE(titled.Lines[2].starts_with("SONG.MOD -> x\\x1B]0;t\\x07.KVL: 4 channels"))
         << titled.Lines[2];
@@ -366,10 +398,19 @@ TEST(CommandLine, NamesInMessagesCannotDriveTheTerminal) {
         {"gone/x\\y", "Cannot write gone/x" + backslash + "y.KVL: ", false},
         {"gone/M\xC3\xBCsik", "Cannot write gone/M\xC3\xBCsik.KVL: ", false},
         {"gone/\x7F", "Cannot write gone/\\x7F.KVL: ", false},
+        // The C1 controls, a terminal's commands too (0x9B is CSI), as bytes and in UTF-8, and
+        // bytes that are no UTF-8.
+        {"gone/a\x9B"
+         "31m",
+         "Cannot write gone/a\\x9B31m.KVL: ", false},
+        {"gone/a\xC2\x9B"
+         "31m",
+         "Cannot write gone/a\\xC2\\x9B31m.KVL: ", false},
+        {"gone/\xFF\xC3", "Cannot write gone/\\xFF\\xC3.KVL: ", false},
     };
     for (const Refused& r : refused) {
         const RunOutput run = RunIn(dir.Path, {"SONG", r.Target});
-        EXPECT_EQ(run.Code, VeldranExit::CannotWrite);
+        EXPECT_EQ(run.Code, ConverterExit::CannotWrite);
         ASSERT_EQ(run.Lines.size(), 3u) << run.Console;
         EXPECT_TRUE(run.Lines[2].starts_with(r.Shown)) << run.Lines[2];
         if (!r.Control || DirectorySeparators.find('\\') == std::string_view::npos) {
@@ -396,7 +437,7 @@ TEST(CommandLine, ATerminalGivenAsTheSourceDoesNotBecomeTheControllingOne) {
         TempDir dir;
         const ConsoleCapture console;
         const std::vector<std::string_view> arguments = {terminal};
-        if (RunVeldran(arguments, console.Target()) != VeldranExit::FileNotFound ||
+        if (RunVeldran(arguments, console.Target()) != ConverterExit::CannotOpen ||
             RunKvlDump(arguments, console.Target(), console.Target()) != DumpExit::CannotOpen) {
             ::_exit(2);
         }

@@ -28,7 +28,7 @@ TEST(Conversion, ATruncatedSourceIsConvertedWithAWarning) {
         TempDir dir;
         WriteFile(dir / "SONG.MOD", Bytes(whole.begin(), whole.begin() + length));
         const RunOutput run = RunIn(dir.Path, {"SONG"});
-        EXPECT_EQ(run.Code, VeldranExit::Converted) << length;
+        EXPECT_EQ(run.Code, ConverterExit::Converted) << length;
         ASSERT_EQ(run.Lines.size(), 3u) << length;
         EXPECT_EQ(run.Lines[2], TruncatedWarning);
         const Bytes target = ReadFile(dir / "SONG.KVL").value_or(Bytes{});
@@ -60,7 +60,7 @@ TEST(Conversion, MorePatternsThanFitIsRefusedWithoutATarget) {
         module.SetPatternCount(std::size_t{c.Highest} + 1);
         WriteFile(dir / "SONG.MOD", module.Build());
         const RunOutput run = RunIn(dir.Path, {"SONG"});
-        EXPECT_EQ(run.Code, VeldranExit::NotRepresentable);
+        EXPECT_EQ(run.Code, ConverterExit::DoesNotFit);
         EXPECT_EQ(run.Lines.back(), c.Message);
         EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
     }
@@ -74,7 +74,7 @@ TEST(Conversion, ASampleBodyThatCannotBeObtainedIsNotEnoughMemory) {
     LimitBlockSize(65536);
     const RunOutput run = RunIn(dir.Path, {"SONG"});
     LimitBlockSize(NoBlockLimit);
-    EXPECT_EQ(run.Code, VeldranExit::OutOfMemory);
+    EXPECT_EQ(run.Code, ConverterExit::OutOfMemory);
     EXPECT_EQ(run.Lines.back(), "Not enough memory.");
     EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"SONG.MOD"});
 }
@@ -108,7 +108,7 @@ TEST(Conversion, AReadThatFailsIsReportedAndWritesNothing) {
         InjectReadFault(c.Offset, FailingDiskError());
         const RunOutput run = RunIn(dir.Path, {"SONG"});
         InjectReadFault(NoReadFault, 0);
-        EXPECT_EQ(run.Code, VeldranExit::CannotRead) << c.Where;
+        EXPECT_EQ(run.Code, ConverterExit::CannotRead) << c.Where;
         EXPECT_EQ(run.Lines.back(), "Cannot read SONG.MOD: " + FailingDiskText()) << c.Where;
         EXPECT_EQ(ReadFile(dir / "SONG.KVL"), (Bytes{'o', 'l', 'd'})) << c.Where;
         EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"SONG.KVL", "SONG.MOD"})) << c.Where;
@@ -117,7 +117,7 @@ TEST(Conversion, AReadThatFailsIsReportedAndWritesNothing) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", Bytes(source.begin(), source.begin() + second_body + 2000));
     const RunOutput cut = RunIn(dir.Path, {"SONG"});
-    EXPECT_EQ(cut.Code, VeldranExit::Converted);
+    EXPECT_EQ(cut.Code, ConverterExit::Converted);
     EXPECT_EQ(cut.Lines.back(), TruncatedWarning);
 }
 

@@ -106,8 +106,8 @@ TEST(DeriveNames, TheRunUsesTheDerivedNames) {
             arguments.push_back(c.Target);
         }
         const RunOutput run = RunIn(work, arguments);
-        EXPECT_EQ(run.Code, VeldranExit::Converted) << c.Source << " " << c.Target << "\n"
-                                                    << run.Console;
+        EXPECT_EQ(run.Code, ConverterExit::Converted) << c.Source << " " << c.Target << "\n"
+                                                      << run.Console;
         // The KVL module is under the derived name and nowhere else.
         const std::optional<Bytes> target = ReadFile(work / PathFromUtf8(c.ExpectedTarget));
         ASSERT_TRUE(target.has_value()) << c.ExpectedTarget;

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -66,7 +68,7 @@ TEST(Kvl2Mod, NamesFollowVeldransRulesWithTheRolesSwapped) {
         fs::create_directories(dir / "v1.2");
         WriteFile(dir / c.Source, SmallKvl());
         const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, c.Arguments);
-        EXPECT_EQ(run.Code, Kvl2ModExit::Converted) << c.Source << ": " << run.Errors.size();
+        EXPECT_EQ(run.Code, ConverterExit::Converted) << c.Source << ": " << run.Errors.size();
         EXPECT_TRUE(run.Out.empty() && run.Errors.empty()) << c.Source;
         EXPECT_TRUE(ParseModule(ReadFile(dir / c.Target).value_or(Bytes{})).has_value())
             << c.Target;
@@ -79,13 +81,13 @@ TEST(Kvl2Mod, ADeviceTypedAsTargetIsWrittenIntoAsTyped) {
 #ifdef _WIN32
     // Windows has NUL, and no device that is always full.
     const Kvl2ModOutput nul = RunKvl2ModIn(dir.Path, {"SONG", "NUL"});
-    EXPECT_EQ(nul.Code, Kvl2ModExit::Converted);
+    EXPECT_EQ(nul.Code, ConverterExit::Converted);
     EXPECT_EQ(FilesIn(dir.Path), Lines{"SONG.KVL"});
 #else
     const Kvl2ModOutput null = RunKvl2ModIn(dir.Path, {"SONG", "/dev/null"});
-    EXPECT_EQ(null.Code, Kvl2ModExit::Converted);
+    EXPECT_EQ(null.Code, ConverterExit::Converted);
     const Kvl2ModOutput full = RunKvl2ModIn(dir.Path, {"SONG", "/dev/full"});
-    EXPECT_EQ(full.Code, Kvl2ModExit::CannotWrite);
+    EXPECT_EQ(full.Code, ConverterExit::CannotWrite);
     EXPECT_EQ(full.Errors, Lines{"kvl2mod: cannot write /dev/full: No space left on device"});
     EXPECT_EQ(FilesIn(dir.Path), Lines{"SONG.KVL"});
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
@@ -97,7 +99,7 @@ TEST(Kvl2Mod, VerboseSumsUpTheSongInOneLineWhenNothingIsLost) {
     const Bytes kvl = SmallKvl();
     WriteFile(dir / "SONG.KVL", kvl);
     const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, {"-v", "SONG", "OUT"});
-    EXPECT_EQ(run.Code, Kvl2ModExit::Converted);
+    EXPECT_EQ(run.Code, ConverterExit::Converted);
     const std::size_t bytes = ReadFile(dir / "OUT.MOD").value_or(Bytes{}).size();
     EXPECT_EQ(bytes, 1084u + 2 * 1024 + 64);
     EXPECT_EQ(run.Lines, Lines{"SONG.KVL -> OUT.MOD: 4 channels, 2 patterns, 1 sample, " +
@@ -142,7 +144,7 @@ TEST(Kvl2Mod, EachKindOfLossGetsOneLineWithItsCount) {
     bytes[2] = 1, bytes[40] = 7;  // two of the header's fixed bytes
     WriteFile(dir / "SONG.KVL", bytes);
     const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, {"-v", "SONG"});
-    EXPECT_EQ(run.Code, Kvl2ModExit::Converted) << testing::PrintToString(run.Errors);
+    EXPECT_EQ(run.Code, ConverterExit::Converted) << testing::PrintToString(run.Errors);
     const std::size_t size = ReadFile(dir / "SONG.MOD").value_or(Bytes{}).size();
     EXPECT_EQ(size, 1084u + 2 * 1536 + 6 + 64);
     const Lines expected = {
@@ -155,8 +157,7 @@ TEST(Kvl2Mod, EachKindOfLossGetsOneLineWithItsCount) {
         "slots)",
         "  2 slots have a reserved byte other than 0 or a slot word other than 8448: not kept",
         "  1 sample of an odd length: one byte of silence added to fill its last word",
-        "  1 sample loop moved to whole words (a MOD loop is at least two words long and ends "
-        "within its sample)",
+        "  1 sample loop moved to whole words (a MOD loop starts and ends on a word)",
         "  1 order list without an end marker: the song ends after 128 positions",
         "  1 order entry from position 128 on lost (a MOD module has 128 positions)",
         "  1 order entry names a pattern above 41, which a 6-channel MOD module cannot hold: "
@@ -173,11 +174,80 @@ TEST(Kvl2Mod, EachKindOfLossGetsOneLineWithItsCount) {
     EXPECT_TRUE(run.Errors.empty());
 }
 
+// The count of the order entries that a MOD module cannot hold, against a count of its own:
+// every entry from position 128 on other than 0, but for the end marker. Without an end marker
+// position 128 is an entry like the others. Random order lists, with and without a marker.
+TEST(Kvl2Mod, TheOrderEntriesFrom128OnAreCountedEachOnce) {
+    std::mt19937 random(16);
+    const std::string line_end =
+        " order entries from position 128 on lost (a MOD module has 128 "
+        "positions)";
+    for (int round = 0; round < 200; ++round) {
+        KvlBuilder kvl;
+        for (std::uint8_t& entry : kvl.Orders) {
+            entry = static_cast<std::uint8_t>(random() % 3);  // patterns 0 to 2, or none
+        }
+        if (round == 0) {
+            kvl.Orders.fill(1);  // no end marker, and every entry lost from 128 on
+        } else if (round % 2 == 1) {
+            kvl.Orders[random() % 256] = 255;
+        }
+        kvl.SetPatternCount(3);
+        const auto marker = std::find(kvl.Orders.begin(), kvl.Orders.end(), 255);
+        std::size_t lost = 0;
+        for (std::size_t i = 128; i < 256; ++i) {
+            lost += kvl.Orders[i] != 0 && kvl.Orders.begin() + i != marker ? 1 : 0;
+        }
+        TempDir dir;
+        WriteFile(dir / "SONG.KVL", kvl.Build());
+        const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, {"-v", "SONG"});
+        ASSERT_EQ(run.Code, ConverterExit::Converted) << round;
+        std::size_t said = 0;
+        for (const std::string& line : run.Lines) {
+            if (line.find(" order entr") != std::string::npos &&
+                line.find("from position 128 on lost") != std::string::npos) {
+                said = std::stoul(line);
+            }
+        }
+        EXPECT_EQ(said, lost) << "round " << round;
+        if (round == 0) {
+            EXPECT_EQ(said, 128u);
+            EXPECT_NE(std::find(run.Lines.begin(), run.Lines.end(), "  128" + line_end),
+                      run.Lines.end());
+        }
+    }
+}
+
+// A loop of one word at its sample's end, 98 to 100 in a 100-byte sample, becomes the shortest
+// MOD loop, two words from word 49: it ends at word 51, past the sample's 50, and the report
+// says so rather than that the loop ends within its sample.
+TEST(Kvl2Mod, ALoopGrownPastItsSamplesEndIsSaidToBeSo) {
+    TempDir dir;
+    KvlBuilder kvl;
+    KvlRecord& looped = kvl.SetSample(0, "looped", Bytes(100, 0x80));
+    looped.LoopStart = 98;
+    looped.LoopEnd = 100;
+    WriteFile(dir / "SONG.KVL", kvl.Build());
+    const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, {"-v", "SONG"});
+    ASSERT_EQ(run.Code, ConverterExit::Converted);
+    const Bytes mod = ReadFile(dir / "SONG.MOD").value_or(Bytes{});
+    ASSERT_GE(mod.size(), 1084u);
+    // The first sample header's length, loop start and loop length, big-endian words.
+    const auto word = [&](std::size_t at) { return mod[20 + at] << 8 | mod[20 + at + 1]; };
+    EXPECT_EQ(word(22), 50);
+    EXPECT_EQ(word(26), 49);
+    EXPECT_EQ(word(28), 2);
+    ASSERT_EQ(run.Lines.size(), 2u) << testing::PrintToString(run.Lines);
+    EXPECT_EQ(run.Lines[1],
+              "  1 sample loop now ends past its sample's end (a MOD loop is at least two words "
+              "long): players may cut it");
+}
+
 TEST(Kvl2Mod, HelpAndVersionGoToStandardOutput) {
     for (const Lines& arguments : {Lines{"-h"}, Lines{"--help"}, Lines{"SONG", "-h", "-V"}}) {
         TempDir dir;
         const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, arguments);
-        EXPECT_EQ(run.Code, Kvl2ModExit::Shown);
+        EXPECT_EQ(run.Code, ConverterExit::Shown);
         ASSERT_FALSE(run.Lines.empty());
         EXPECT_EQ(run.Lines[0], "Usage: kvl2mod [-v] [--] SOURCE [TARGET]");
         std::string help = "\n";
@@ -197,7 +267,7 @@ TEST(Kvl2Mod, HelpAndVersionGoToStandardOutput) {
     for (const Lines& arguments : {Lines{"-V"}, Lines{"--version"}, Lines{"-V", "-h"}}) {
         TempDir dir;
         const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, arguments);
-        EXPECT_EQ(run.Code, Kvl2ModExit::Shown);
+        EXPECT_EQ(run.Code, ConverterExit::Shown);
         EXPECT_EQ(run.Out, HostLines(std::string(Kvl2ModVersion) + "\n"));
     }
 }
@@ -225,7 +295,7 @@ TEST(Kvl2Mod, AWrongCommandLineIsOneLineOnStandardErrorAndTouchesNoFile) {
         TempDir dir;
         WriteFile(dir / "SONG.KVL", SmallKvl());
         const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, arguments);
-        EXPECT_EQ(run.Code, Kvl2ModExit::Usage) << problem;
+        EXPECT_EQ(run.Code, ConverterExit::Usage) << problem;
         EXPECT_EQ(run.Errors, Lines{"kvl2mod: " + problem + UsageTail});
         EXPECT_TRUE(run.Out.empty());
         EXPECT_EQ(FilesIn(dir.Path), Lines{"SONG.KVL"});
@@ -247,12 +317,12 @@ TEST(Kvl2Mod, ASourceThatCannotBeOpenedIsExitTwo) {
 #endif
     for (const auto& [name, problem] : cases) {
         const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, {name});
-        EXPECT_EQ(run.Code, Kvl2ModExit::CannotOpen) << name;
+        EXPECT_EQ(run.Code, ConverterExit::CannotOpen) << name;
         EXPECT_EQ(run.Errors, Lines{"kvl2mod: " + problem});
         EXPECT_TRUE(run.Out.empty());
     }
     const Kvl2ModOutput escaped = RunKvl2ModIn(dir.Path, {"\x1b]0;x\x07"});
-    EXPECT_EQ(escaped.Code, Kvl2ModExit::CannotOpen);
+    EXPECT_EQ(escaped.Code, ConverterExit::CannotOpen);
     ASSERT_EQ(escaped.Errors.size(), 1u);
     EXPECT_TRUE(escaped.Errors[0].starts_with("kvl2mod: cannot open \\x1B]0;x\\x07.KVL: "))
         << escaped.Errors[0];
@@ -268,7 +338,7 @@ TEST(Kvl2Mod, MemoryThatCannotBeHadIsExitSixAndWritesNothing) {
         LimitBlockSize(limit);  // first the store, then the body cannot be had
         const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, {"SONG"});
         LimitBlockSize(NoBlockLimit);
-        EXPECT_EQ(run.Code, Kvl2ModExit::OutOfMemory) << limit;
+        EXPECT_EQ(run.Code, ConverterExit::OutOfMemory) << limit;
         EXPECT_EQ(run.Errors, Lines{"kvl2mod: not enough memory to convert SONG.KVL"});
         EXPECT_EQ(FilesIn(dir.Path), Lines{"SONG.KVL"});
     }
@@ -286,11 +356,11 @@ TEST(Kvl2Mod, OutputThatCannotBeWrittenIsExitSeven) {
     };
     const fs::path previous = fs::current_path();
     fs::current_path(dir.Path);
-    EXPECT_EQ(run({"-v", "SONG"}), Kvl2ModExit::OutputLost);
-    EXPECT_EQ(run({"--help"}), Kvl2ModExit::OutputLost);
-    EXPECT_EQ(run({"-V"}), Kvl2ModExit::OutputLost);
-    EXPECT_EQ(run({"SONG", "OTHER"}), Kvl2ModExit::Converted) << "nothing to say, nothing lost";
-    EXPECT_EQ(run({"MISSING"}), Kvl2ModExit::CannotOpen) << "a failure keeps its own code";
+    EXPECT_EQ(run({"-v", "SONG"}), ConverterExit::OutputLost);
+    EXPECT_EQ(run({"--help"}), ConverterExit::OutputLost);
+    EXPECT_EQ(run({"-V"}), ConverterExit::OutputLost);
+    EXPECT_EQ(run({"SONG", "OTHER"}), ConverterExit::Converted) << "nothing to say, nothing lost";
+    EXPECT_EQ(run({"MISSING"}), ConverterExit::CannotOpen) << "a failure keeps its own code";
     fs::current_path(previous);
     // The conversion itself stands.
     EXPECT_EQ(FilesIn(dir.Path), (Lines{"OTHER.MOD", "SONG.KVL", "SONG.MOD"}));
@@ -300,13 +370,13 @@ TEST(Kvl2Mod, OutputThatCannotBeWrittenIsExitSeven) {
 
     // The program as a shell starts it: standard output closed (">&-"), or a pipe whose reader
     // has gone ("| true"). The target is written all the same.
-    for (const OutputTo output : {OutputTo::Closed, OutputTo::BrokenPipe}) {
+    for (const OutputTo output : OutputsThatLoseWords()) {
         for (const Lines& arguments : {Lines{"-V"}, Lines{"-h"}, Lines{"-v", "SONG", "PIPED"}}) {
             const ProgramOutput shown = RunProgram({.Program = Kvl2ModProgram,
                                                     .Directory = dir.Path,
                                                     .Arguments = arguments,
                                                     .Output = output});
-            EXPECT_EQ(shown.Code, static_cast<int>(Kvl2ModExit::OutputLost)) << arguments[0];
+            EXPECT_EQ(shown.Code, static_cast<int>(ConverterExit::OutputLost)) << arguments[0];
         }
         // A reader that has gone wanted no more; a closed output is worth a word.
         const ProgramOutput report = RunProgram({.Program = Kvl2ModProgram,

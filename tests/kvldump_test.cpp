@@ -48,7 +48,7 @@ Bytes Converted(const ModBuilder& module) {
     TempDir dir;
     WriteFile(dir / "A.MOD", module.Build());
     const RunOutput run = RunIn(dir.Path, {"A"});
-    EXPECT_EQ(run.Code, VeldranExit::Converted) << run.Console;
+    EXPECT_EQ(run.Code, ConverterExit::Converted) << run.Console;
     return ReadFile(dir / "A.KVL").value_or(Bytes{});
 }
 
@@ -130,7 +130,7 @@ TEST(KvlDump, TheDemoMelodyReadsAsComposed) {
     const auto demo = ReadFile(fs::path(VELDRAN_SOURCE_DIR) / "examples/demo.mod");
     ASSERT_TRUE(demo.has_value());
     WriteFile(dir / "demo.mod", *demo);
-    ASSERT_EQ(RunIn(dir.Path, {"demo.mod"}).Code, VeldranExit::Converted);
+    ASSERT_EQ(RunIn(dir.Path, {"demo.mod"}).Code, ConverterExit::Converted);
 
     const DumpOutput dump = Dump({"--pattern", "0", (dir / "demo.KVL").string()});
     ASSERT_EQ(dump.Code, DumpExit::Shown);

@@ -61,8 +61,11 @@ std::vector<std::string> ReportOf(const Result& result, const std::string& sourc
         unsigned long count = 0;
         const char* text = veldran_result_loss(result.get(), i, &kind, &count);
         EXPECT_NE(kind, 0) << text;
+        // A line starts with its count, but for a song length, a restart position and the texts
+        // after a NUL, whose line names the title and the names apart.
         EXPECT_TRUE(std::string(text).starts_with(std::to_string(count)) ||
-                    kind == VELDRAN_LOSS_LONG_SONG_LENGTH)
+                    kind == VELDRAN_LOSS_LONG_SONG_LENGTH ||
+                    kind == VELDRAN_LOSS_RESTART_POSITION || kind == VELDRAN_LOSS_TEXTS_AFTER_NUL)
             << text;
         lines.push_back("  " + std::string(text));
     }
@@ -93,7 +96,7 @@ TEST(Library, ConvertsToTheProgramsBytesAndReportsInTheirWords) {
         WriteFile(dir / "SONG.MOD", module.Module);
         const RunOutput veldran = RunIn(dir.Path, {"-v", "SONG"});
         const Result kvl = ModToKvl(module.Module);
-        if (veldran.Code != VeldranExit::Converted) {
+        if (veldran.Code != ConverterExit::Converted) {
             EXPECT_NE(veldran_result_status(kvl.get()), VELDRAN_OK);
             ASSERT_EQ(veldran.Lines.size(), 3u);
             EXPECT_EQ(veldran_result_message(kvl.get()), veldran.Lines[2]);
@@ -113,7 +116,7 @@ TEST(Library, ConvertsToTheProgramsBytesAndReportsInTheirWords) {
         EXPECT_EQ(ReportOf(kvl, "SONG.MOD", "SONG.KVL"), said);
 
         const Kvl2ModOutput kvl2mod = RunKvl2ModIn(dir.Path, {"-v", "SONG.KVL", "BACK.MOD"});
-        ASSERT_EQ(kvl2mod.Code, Kvl2ModExit::Converted);
+        ASSERT_EQ(kvl2mod.Code, ConverterExit::Converted);
         const Result mod = KvlToMod(BytesOf(kvl));
         ASSERT_EQ(veldran_result_status(mod.get()), VELDRAN_OK);
         EXPECT_EQ(BytesOf(mod), ReadFile(dir / "BACK.MOD").value());

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/mod_to_kvl_report.h"
 #include "mod/mod_losses.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
@@ -101,6 +102,95 @@ TEST(ModToKvlLosses, OnlySamplesWithABodyCountAndOnlyTheFinetuneNibble) {
     }
 }
 
+ModToKvlLosses HeaderTallyOf(const ModBuilder& module) {
+    const Bytes file = module.Build();
+    ModToKvlLosses tally;
+    TallyModHeaderLosses(tally, std::span<const std::uint8_t, ModLayout::HeaderSize>(
+                                    file.data(), ModLayout::HeaderSize));
+    return tally;
+}
+
+// The restart byte names a position when it is inside the song and after its first position;
+// 0 and 127 are what trackers write for none.
+TEST(ModToKvlLosses, ARestartByteCountsWhenItNamesAPositionInsideTheSong) {
+    struct Case {
+        std::uint8_t SongLength, RestartByte, RestartPosition;
+    };
+    const std::vector<Case> cases = {
+        {20, 14, 14}, {4, 1, 1}, {4, 3, 3},       {4, 4, 0},     {4, 0, 0},     {4, 127, 0},
+        {4, 200, 0},  {0, 5, 0}, {128, 126, 126}, {128, 127, 0}, {200, 150, 0}, {255, 120, 120},
+    };
+    for (const Case& c : cases) {
+        ModBuilder module;
+        module.SongLength = c.SongLength;
+        module.RestartByte = c.RestartByte;
+        EXPECT_EQ(HeaderTallyOf(module).RestartPosition, c.RestartPosition)
+            << int{c.SongLength} << " positions, restart byte " << int{c.RestartByte};
+    }
+}
+
+// A text field counts when a byte other than NUL or space follows its first NUL, in the title
+// and in every name, of an empty slot too.
+TEST(ModToKvlLosses, ATextCountsWhenTextFollowsItsFirstNul) {
+    const std::vector<std::pair<std::string, bool>> fields = {
+        {std::string("ab\0xy", 5), true},
+        {std::string("\0abc", 4), true},
+        {std::string("ab\0\0\0\x01", 6), true},
+        {std::string("ab\0 \0 ", 6), false},
+        {"no NUL at all", false},
+        {"", false},
+        {std::string("twenty-two bytes\0 .!", 20), true},
+    };
+    for (const auto& [field, counts] : fields) {
+        ModBuilder module;
+        module.Title = field;
+        module.Samples[0].Name = field;
+        module.SetSample(30, field, Bytes(4, 1));
+        const ModToKvlLosses tally = HeaderTallyOf(module);
+        EXPECT_EQ(tally.TitlesWithTextAfterNul, counts ? 1u : 0u) << field;
+        EXPECT_EQ(tally.NamesWithTextAfterNul, counts ? 2u : 0u) << field;
+    }
+}
+
+// The wording of the two lines for texts and the restart position, and the count each item
+// carries.
+TEST(VerboseReport, TheTextAndRestartLinesSayWhatIsLost) {
+    struct Case {
+        std::uint8_t Titles;
+        std::uint32_t Names;
+        std::uint8_t Restart;
+        std::vector<std::string> Lines;
+        std::vector<std::uint32_t> Counts;
+    };
+    const std::vector<Case> cases = {
+        {1, 0, 0, {"the title holds bytes after a NUL byte: dropped"}, {1}},
+        {0, 1, 0, {"1 name holds bytes after a NUL byte: dropped"}, {1}},
+        {0, 2, 0, {"2 names hold bytes after a NUL byte: dropped"}, {2}},
+        {1, 1, 0, {"1 name and the title hold bytes after a NUL byte: dropped"}, {2}},
+        {1,
+         3,
+         14,
+         {"restart position 14: the KVL song restarts from position 0",
+          "3 names and the title hold bytes after a NUL byte: dropped"},
+         {14, 4}},
+        {0, 0, 1, {"restart position 1: the KVL song restarts from position 0"}, {1}},
+    };
+    for (const Case& c : cases) {
+        ModToKvlLosses tally;
+        tally.TitlesWithTextAfterNul = c.Titles;
+        tally.NamesWithTextAfterNul = c.Names;
+        tally.RestartPosition = c.Restart;
+        std::vector<std::string> lines;
+        std::vector<std::uint32_t> counts;
+        for (const LossItem& item : ModToKvlLossItems(tally)) {
+            lines.push_back(item.Text);
+            counts.push_back(item.Count);
+        }
+        EXPECT_EQ(lines, c.Lines);
+        EXPECT_EQ(counts, c.Counts);
+    }
+}
+
 std::vector<std::string> Expected(std::vector<std::string> report) {
     report.insert(report.begin(), {"", std::string(VeldranBanner)});
     return report;
@@ -124,7 +214,9 @@ ModBuilder EachLossOnce() {
     module.SetCell(0, 6, 3, {.Effect = 12, .Parameter = 64});
     module.SetCell(0, 7, 3, {.Effect = 13, .Parameter = 0});
     module.SetPatternCount(2);  // pattern 1 is read and left empty
-    ModSample& first = module.SetSample(0, "lossy", Bytes(100, 1));
+    module.RestartByte = 1;     // restarts at the second of the two positions
+    module.Title = std::string("each\0once", 9);
+    ModSample& first = module.SetSample(0, std::string("lossy\0!", 7), Bytes(100, 1));
     first.Finetune = 0x0F;
     first.LoopStartWords = 50;
     first.LoopLengthWords = 2;
@@ -140,7 +232,7 @@ TEST(VerboseReport, ASongWithEachLossOnceGetsEachLineOnce) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", EachLossOnce().Build());
     const RunOutput run = RunIn(dir.Path, {"-v", "SONG"});
-    ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
+    ASSERT_EQ(run.Code, ConverterExit::Converted) << run.Console;
     EXPECT_EQ(std::filesystem::file_size(dir / "SONG.KVL"), 3197u + 1024u + 200u);
     EXPECT_EQ(run.Lines,
               Expected({
@@ -152,12 +244,14 @@ TEST(VerboseReport, ASongWithEachLossOnceGetsEachLineOnce) {
                   "  1 note with a period above 1712 (below the lowest note) lost",
                   "  1 sample with a non-zero finetune: finetune ignored",
                   "  1 sample loop starts at or beyond its sample's end: the loop is lost",
+                  "  restart position 1: the KVL song restarts from position 0",
+                  "  1 name and the title hold bytes after a NUL byte: dropped",
               }));
 
     // The same run without -v says nothing after the banner and writes the same file.
     const Bytes verbose_target = ReadFile(dir / "SONG.KVL").value();
     const RunOutput quiet = RunIn(dir.Path, {"SONG"});
-    EXPECT_EQ(quiet.Code, VeldranExit::Converted);
+    EXPECT_EQ(quiet.Code, ConverterExit::Converted);
     EXPECT_EQ(quiet.Lines, Expected({}));
     EXPECT_EQ(ReadFile(dir / "SONG.KVL").value(), verbose_target);
 }
@@ -193,7 +287,7 @@ TEST(VerboseReport, CountsCoverEveryCellOfThePatternsReadStoredOrNot) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", module.Build());
     const RunOutput run = RunIn(dir.Path, {"SONG", "--verbose"});
-    ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
+    ASSERT_EQ(run.Code, ConverterExit::Converted) << run.Console;
     EXPECT_EQ(
         run.Lines,
         Expected({
@@ -217,12 +311,16 @@ TEST(VerboseReport, ASongThatLosesNothingGetsOnlyTheSummary) {
     module.SetSample(0, "", Bytes(64, 3)).LoopStartWords = 31;
     module.Samples[0].LoopLengthWords = 1;
     module.Samples[1].Finetune = 7;  // an empty slot: nothing heard, nothing lost
+    // Spaces after a NUL come back as the padding; 127 is what trackers write for no restart.
+    module.Title = std::string("title\0   ", 9);
+    module.Samples[2].Name = std::string("\0\0 ", 3);
+    module.RestartByte = 127;
     // A pattern after the highest one in the order list is not read, and not counted.
     module.SetCell(1, 0, 0, {.Effect = 8, .Parameter = 0x80});
     TempDir dir;
     WriteFile(dir / "SONG.MOD", module.Build());
     const RunOutput run = RunIn(dir.Path, {"--verbose", "SONG", "SONG.KVL"});
-    ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
+    ASSERT_EQ(run.Code, ConverterExit::Converted) << run.Console;
     EXPECT_EQ(run.Lines,
               Expected({Summary("8 channels, 1 of 1 pattern stored, 1 sample", dir / "SONG.KVL")}));
 }
@@ -244,7 +342,7 @@ TEST(VerboseReport, ASongLengthAbove128SaysWhatThePositionsAfter128Play) {
         TempDir dir;
         WriteFile(dir / "SONG.MOD", module.Build());
         const RunOutput run = RunIn(dir.Path, {"-v", "SONG"});
-        ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
+        ASSERT_EQ(run.Code, ConverterExit::Converted) << run.Console;
         std::vector<std::string> expected = {
             Summary("4 channels, 1 of 1 pattern stored, 0 samples", dir / "SONG.KVL")};
         if (!line.empty()) {
@@ -263,7 +361,7 @@ TEST(VerboseReport, ACellCutOffByTheEndOfTheFileIsNotCounted) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", file);
     const RunOutput run = RunIn(dir.Path, {"-v", "SONG"});
-    ASSERT_EQ(run.Code, VeldranExit::Converted) << run.Console;
+    ASSERT_EQ(run.Code, ConverterExit::Converted) << run.Console;
     EXPECT_EQ(run.Lines,
               Expected({"Warning: source file is truncated, missing data filled with silence.",
                         Summary("4 channels, 1 of 1 pattern stored, 0 samples", dir / "SONG.KVL"),
@@ -282,16 +380,16 @@ TEST(VerboseReport, AFailedRunPrintsItsMessageAndNoReport) {
     WriteFile(dir / "ODD.MOD", Bytes(2000, 0));
     struct Failed {
         std::string Name;
-        VeldranExit Code;
+        ConverterExit Code;
         std::string Message;
     };
     const std::string cannot_write = "Cannot write SONG.KVL: " + ErrorText(IsADirectoryError());
     const std::vector<Failed> runs = {
-        {"MISSING", VeldranExit::FileNotFound, "File not found."},
-        {"ODD", VeldranExit::UnknownType, "Unknown module type"},
-        {"BIG", VeldranExit::NotRepresentable,
+        {"MISSING", ConverterExit::CannotOpen, "File not found."},
+        {"ODD", ConverterExit::NotAModule, "Unknown module type"},
+        {"BIG", ConverterExit::DoesNotFit,
          "Too many patterns: 65 used, at most 64 fit with 4 channels."},
-        {"SONG", VeldranExit::CannotWrite, cannot_write},
+        {"SONG", ConverterExit::CannotWrite, cannot_write},
     };
     for (const auto& run : runs) {
         const RunOutput said = RunIn(dir.Path, {"-v", run.Name});

@@ -29,7 +29,7 @@ Converted Convert(const KvlBuilder& kvl, const std::vector<std::string>& options
     std::vector<std::string> arguments = options;
     arguments.push_back("SONG");
     Kvl2ModOutput run = RunKvl2ModIn(dir.Path, arguments);
-    EXPECT_EQ(run.Code, Kvl2ModExit::Converted) << testing::PrintToString(run.Errors);
+    EXPECT_EQ(run.Code, ConverterExit::Converted) << testing::PrintToString(run.Errors);
     EXPECT_TRUE(run.Errors.empty());
     const Bytes file = ReadFile(dir / "SONG.MOD").value_or(Bytes{});
     std::optional<ModBuilder> mod = ParseModule(file);
@@ -261,7 +261,7 @@ TEST(WriteMod, SongLengthsFrom127OnAndNoEndMarker) {
     }
 }
 
-TEST(WriteMod, SignatureUnusedByteAndPatternsForEachChannelCount) {
+TEST(WriteMod, SignatureRestartByteAndPatternsForEachChannelCount) {
     const std::vector<std::pair<std::size_t, std::string>> signatures = {
         {4, "M.K."}, {6, "6CHN"}, {8, "8CHN"}};
     for (const auto& [channels, signature] : signatures) {
@@ -270,7 +270,7 @@ TEST(WriteMod, SignatureUnusedByteAndPatternsForEachChannelCount) {
         kvl.SetCell(1, 0, channels - 1, {.Note = 24, .Instrument = 0});
         const Converted converted = Convert(kvl);
         EXPECT_EQ(converted.Mod.Signature, signature);
-        EXPECT_EQ(converted.Mod.UnusedByte, 127);
+        EXPECT_EQ(converted.Mod.RestartByte, 127);
         // Patterns 0 to 4: the two stored ones, then three empty ones.
         ASSERT_EQ(converted.Mod.Patterns.size(), 5 * 256 * channels);
         const std::size_t pattern_bytes = 256 * channels;

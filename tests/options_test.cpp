@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "util/host_rules.h"
 
 namespace {
 
@@ -64,6 +65,30 @@ TEST(ParseCommandLine, OptionsAnywhereBeforeTheEndMarkerAndNamesInTheirOrder) {
         EXPECT_EQ(line.Names, c.Names) << label;
         EXPECT_EQ(line.UnknownOption, c.Unknown) << label;
     }
+}
+
+// --sync is an option like -v, which asks for nothing but changes how the target is written.
+// "/?" asks for the help where the system's own programs take it so (Windows), before "--"; on
+// POSIX it is a name like any other ("/?" names a file "?" in the root folder).
+TEST(ParseCommandLine, SyncAndTheHostsOwnHelpSwitch) {
+    const std::vector<std::string_view> sync = {"--sync", "A", "B"};
+    const CommandLine synced = ParseCommandLine(sync);
+    EXPECT_TRUE(synced.Sync);
+    EXPECT_EQ(synced.Asked, Request::Convert);
+    EXPECT_EQ(synced.Names, (std::vector<std::string_view>{"A", "B"}));
+    EXPECT_FALSE(ParseCommandLine(std::vector<std::string_view>{"A", "--", "--sync"}).Sync);
+
+    const bool windows = !HostHelpSwitch.empty();
+    const std::vector<std::string_view> asked = {"SONG", "/?"};
+    const CommandLine line = ParseCommandLine(asked);
+    EXPECT_EQ(line.Asked, windows ? Request::Help : Request::Convert);
+    const std::vector<std::string_view> names =
+        windows ? std::vector<std::string_view>{"SONG"} : asked;
+    EXPECT_EQ(line.Names, names);
+    const std::vector<std::string_view> after_end = {"--", "/?"};
+    EXPECT_EQ(ParseCommandLine(after_end).Asked, Request::Convert);
+    EXPECT_EQ(AsksForHelp("/?"), windows);
+    EXPECT_TRUE(AsksForHelp("-h") && AsksForHelp("--help"));
 }
 
 }  // namespace

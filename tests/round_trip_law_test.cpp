@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/round_trip.h"
 #include "tests/support/suite_shapes.h"
 #include "tests/support/test_files.h"
+#include "util/host_rules.h"
 
 namespace {
 
@@ -27,13 +29,16 @@ TEST(RoundTripLaw, TheProgramsGiveBackTheDemosKvlModule) {
     TempDir dir;
     WriteFile(dir / "demo.mod",
               ReadFile(std::filesystem::path(VELDRAN_SOURCE_DIR) / "examples/demo.mod").value());
-    ASSERT_EQ(RunProgramIn(dir.Path, {"demo.mod"}).Code, VeldranExit::Converted);
-    // As the README has it: the default target, demo.MOD (on a file system that ignores case,
-    // the demo.mod it came from, which this directory can spare).
-    const Kvl2ModOutput back = RunKvl2ModProgramIn(dir.Path, {"demo.KVL"});
-    ASSERT_EQ(back.Code, Kvl2ModExit::Converted);
+    ASSERT_EQ(RunProgramIn(dir.Path, {"demo.mod"}).Code, ConverterExit::Converted);
+    // As the README has it: the default target, demo.MOD. On a file system that ignores case
+    // that is the demo.mod it came from, which kvl2mod replaces only when it is named.
+    const std::vector<std::string> back_arguments =
+        HostNamesIgnoreCase ? std::vector<std::string>{"demo.KVL", "demo.MOD"}
+                            : std::vector<std::string>{"demo.KVL"};
+    const Kvl2ModOutput back = RunKvl2ModProgramIn(dir.Path, back_arguments);
+    ASSERT_EQ(back.Code, ConverterExit::Converted);
     EXPECT_TRUE(back.Out.empty() && back.Errors.empty());
-    ASSERT_EQ(RunProgramIn(dir.Path, {"demo.MOD", "again"}).Code, VeldranExit::Converted);
+    ASSERT_EQ(RunProgramIn(dir.Path, {"demo.MOD", "again"}).Code, ConverterExit::Converted);
     EXPECT_EQ(ReadFile(dir / "again.KVL"), ReadFile(dir / "demo.KVL"));
 }
 

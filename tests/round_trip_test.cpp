@@ -111,7 +111,7 @@ TEST(RoundTrip, EveryFieldAndCellIsWhatTheSourceHeld) {
         const Bytes source = module.Build();
         TempDir dir;
         WriteFile(dir / "SONG.MOD", source);
-        ASSERT_EQ(RunIn(dir.Path, {"SONG"}).Code, VeldranExit::Converted);
+        ASSERT_EQ(RunIn(dir.Path, {"SONG"}).Code, ConverterExit::Converted);
         const Bytes target = ReadFile(dir / "SONG.KVL").value_or(Bytes{});
         const KvlReadResult read = ReadKvl(target);
         ASSERT_TRUE(read.Ok()) << read.Reason;

@@ -92,23 +92,23 @@ std::size_t SizeByItsHeader(const Bytes& target) {
 
 // What a run must answer, by what the source's bytes declare: the 65,536 bytes of a KVL
 // module's patterns hold 64, 42 or 32 patterns of 4, 6 or 8 channels.
-VeldranExit ExpectedCode(const ModFacts& facts) {
+ConverterExit ExpectedCode(const ModFacts& facts) {
     constexpr std::size_t PatternBytesThatFit = 65536;
     if (facts.Channels == 0) {
-        return VeldranExit::UnknownType;
+        return ConverterExit::NotAModule;
     }
     return facts.PatternsNamed * 256 * facts.Channels > PatternBytesThatFit
-               ? VeldranExit::NotRepresentable
-               : VeldranExit::Converted;
+               ? ConverterExit::DoesNotFit
+               : ConverterExit::Converted;
 }
 
-int Number(VeldranExit code) {
+int Number(ConverterExit code) {
     return static_cast<int>(code);
 }
 
 // Converts `source` as SONG.MOD in `dir`; returns the first thing wrong with the run, or an
 // empty text.
-std::string SweepOne(const fs::path& dir, const Bytes& source, VeldranExit& code) {
+std::string SweepOne(const fs::path& dir, const Bytes& source, ConverterExit& code) {
     // Fresh files rather than truncated ones, which ext4 flushes to the disk on close.
     fs::remove(dir / "SONG.MOD");
     fs::remove(dir / "SONG.KVL");
@@ -116,15 +116,15 @@ std::string SweepOne(const fs::path& dir, const Bytes& source, VeldranExit& code
     const RunOutput run = RunIn(dir, {"SONG"});
     code = run.Code;
     const ModFacts facts = ReadModFacts(source);
-    if (code != VeldranExit::Converted && code != VeldranExit::UnknownType &&
-        code != VeldranExit::NotRepresentable) {
+    if (code != ConverterExit::Converted && code != ConverterExit::NotAModule &&
+        code != ConverterExit::DoesNotFit) {
         return "exit code " + std::to_string(Number(code)) + ": " + run.Console;
     }
     if (code != ExpectedCode(facts)) {
         return "exit code " + std::to_string(Number(code)) + " where the source makes " +
                std::to_string(Number(ExpectedCode(facts)));
     }
-    if (code != VeldranExit::Converted) {
+    if (code != ConverterExit::Converted) {
         return FilesIn(dir) == std::vector<std::string>{"SONG.MOD"} ? "" : "a file left behind";
     }
     if (FilesIn(dir) != std::vector<std::string>{"SONG.KVL", "SONG.MOD"}) {
@@ -153,12 +153,12 @@ std::string SweepOne(const fs::path& dir, const Bytes& source, VeldranExit& code
 // Runs every case, reporting the first few faults in full.
 struct Sweep {
     TempDir Dir;
-    std::map<VeldranExit, std::size_t> Codes;
+    std::map<ConverterExit, std::size_t> Codes;
     std::size_t Cases = 0, Faults = 0;
 
     void Run(const Bytes& source, const std::string& label) {
         ++Cases;
-        VeldranExit code{};
+        ConverterExit code{};
         const std::string fault = SweepOne(Dir.Path, source, code);
         ++Codes[code];
         if (!fault.empty() && ++Faults <= 10) {
@@ -167,10 +167,10 @@ struct Sweep {
     }
     void Report(const std::string& what) const {
         std::printf("%zu %s: %zu converted, %zu unknown, %zu not representable, %zu faults\n",
-                    Cases, what.c_str(), Count(VeldranExit::Converted),
-                    Count(VeldranExit::UnknownType), Count(VeldranExit::NotRepresentable), Faults);
+                    Cases, what.c_str(), Count(ConverterExit::Converted),
+                    Count(ConverterExit::NotAModule), Count(ConverterExit::DoesNotFit), Faults);
     }
-    std::size_t Count(VeldranExit code) const {
+    std::size_t Count(ConverterExit code) const {
         const auto found = Codes.find(code);
         return found == Codes.end() ? 0 : found->second;
     }
@@ -188,7 +188,7 @@ TEST_P(SweepTest, EveryTruncationEndsInADefinedAnswerAndASoundTargetOrNone) {
     }
     sweep.Report("truncations");
     EXPECT_EQ(sweep.Faults, 0u);
-    EXPECT_EQ(sweep.Count(VeldranExit::UnknownType) + sweep.Count(VeldranExit::Converted),
+    EXPECT_EQ(sweep.Count(ConverterExit::NotAModule) + sweep.Count(ConverterExit::Converted),
               sweep.Cases);
 }
 
@@ -217,9 +217,9 @@ TEST_P(SweepTest, RandomCorruptionsEndInADefinedAnswerAndASoundTargetOrNone) {
     sweep.Report("corruptions");
     EXPECT_EQ(sweep.Faults, 0u);
     // The corruptions reach every answer, not only the easy one.
-    EXPECT_GT(sweep.Count(VeldranExit::UnknownType), 0u);
-    EXPECT_GT(sweep.Count(VeldranExit::NotRepresentable), 0u);
-    EXPECT_GT(sweep.Count(VeldranExit::Converted), 0u);
+    EXPECT_GT(sweep.Count(ConverterExit::NotAModule), 0u);
+    EXPECT_GT(sweep.Count(ConverterExit::DoesNotFit), 0u);
+    EXPECT_GT(sweep.Count(ConverterExit::Converted), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Channels, SweepTest, testing::Values(4, 6, 8),

@@ -10,6 +10,8 @@
 
 #include "tests/support/allocation_watch.h"
 #include "util/block_memory.h"
+#include "util/escaped_text.h"
+#include "util/host_rules.h"
 #include "util/text_field.h"
 
 namespace {
@@ -91,6 +93,42 @@ TEST(BlockMemory, ALimitMakesLargerRequestsFailAsARefusingSystemWould) {
     BlockHandle again = AllocBlock(4097);
     EXPECT_NE(again, nullptr);
     FreeBlock(again);
+}
+
+// A file name as a message shows it: what could drive a terminal or split the line is escaped,
+// a C0 or C1 control whether a byte of its own or a character in UTF-8, and every byte that is
+// not part of a whole UTF-8 character; every other character, in any script, stays.
+TEST(DisplayName, EscapesWhatATerminalWouldObeyAndKeepsEveryOtherCharacter) {
+    const std::string backslash =
+        DirectorySeparators.find('\\') == std::string_view::npos ? "\\\\" : "\\";
+    struct Case {
+        std::string Name;
+        std::string Shown;
+    };
+    const Case cases[] = {
+        {"song.mod", "song.mod"},
+        {"a\x1B[2Jb", "a\\x1B[2Jb"},
+        {"a\nb\x7F", "a\\x0Ab\\x7F"},
+        {"a\x9B"
+         "2J",
+         "a\\x9B2J"},  // CSI as a byte
+        {"a\xC2\x9B"
+         "2J",
+         "a\\xC2\\x9B2J"},                                             // U+009B, CSI as a character
+        {"\xC2\x80\xC2\x9F\xC2\xA0", "\\xC2\\x80\\xC2\\x9F\xC2\xA0"},  // the C1 edges, and NBSP
+        {"M\xC3\xBCsik \xE6\x9B\xB2 \xF0\x9D\x84\x9E",
+         "M\xC3\xBCsik \xE6\x9B\xB2 \xF0\x9D\x84\x9E"},
+        {"\xFF\xFE", "\\xFF\\xFE"},  // never in UTF-8
+        {"\xC3", "\\xC3"},           // a character cut short
+        {"\xC3(", "\\xC3("},
+        {"\xC0\xAF", "\\xC0\\xAF"},                    // an overlong "/"
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // a surrogate's code point
+        {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
+        {"x\\y", "x" + backslash + "y"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DisplayName(c.Name), c.Shown) << EscapedText(c.Name);
+    }
 }
 
 }  // namespace

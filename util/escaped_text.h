@@ -9,6 +9,8 @@
 // becomes \xNN and the backslash itself \\.
 std::string EscapedText(std::string_view bytes);
 
-// A file name in a message: control bytes (0x00-0x1F, 0x7F) become \xNN and, where "\" is not a
-// directory separator, the backslash becomes \\; every other byte, UTF-8 included, stays.
+// A file name in a message: control bytes (0x00-0x1F, 0x7F), the C1 controls (0x80-0x9F as
+// bytes, and U+0080-U+009F in UTF-8) and every byte that is not part of a whole UTF-8 character
+// become \xNN, and, where "\" is not a directory separator, the backslash becomes \\; every
+// other character, UTF-8 included, stays.
 std::string DisplayName(std::string_view name);

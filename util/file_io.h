@@ -1,7 +1,8 @@
 // The system's file services, as the programs use them: open a source for reading, read at an
 // offset, write everything, find out what a name stands for, make the temporary file beside a
 // target, put it in the target's place, remove it. One implementation per system
-// (file_io_posix.cpp, file_io_windows.cpp); nothing else in the project includes a system header.
+// (file_io_posix.cpp, file_io_windows.cpp). Of the programs' code, util/ alone includes a system
+// header; tests, fuzz targets, benchmarks and examples may include one too.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/byte_view.h"
 
@@ -23,10 +25,13 @@ using SystemError = int;
 // The system's one-line text for an error ("No such file or directory").
 std::string ErrorText(SystemError error);
 
-// The system's numbers for the refusals the programs make themselves: a directory where a file
-// is to be written, and a file the user may not write.
+// The system's number for a directory where a file is to be written, which the target writer
+// refuses itself.
 SystemError IsADirectoryError();
-SystemError PermissionDeniedError();
+
+// Whether an open failed because nothing of that name exists (no such file, or no such folder
+// on the way to it), as opposed to one that exists and could not be opened.
+bool IsMissing(SystemError error);
 
 // Whether a write failed because the reader of its pipe has gone ("| head" that had enough).
 bool IsBrokenPipe(SystemError error);
@@ -54,27 +59,6 @@ struct OpenFile {
     // Closes the file; 0, or the error of a failed close. The file is gone either way.
     [[nodiscard]] SystemError Close();
 };
-
-// What a name stands for, links followed.
-enum class NameKind : std::uint8_t {
-    Missing,    // nothing of that name (a dangling link included)
-    Regular,    // a regular file
-    Directory,  // a directory
-    Device,     // a character or block device, a FIFO or a socket: written into, never replaced
-    Unknown,    // the name could not be looked at; Error says why
-};
-
-struct NameFacts {
-    NameKind Kind = NameKind::Missing;
-    SystemError Error = 0;  // for Unknown
-    bool Writable = false;  // the running user may write it (for an existing name)
-    // For a regular file: its permission bits, owner and group (POSIX; 0 on Windows).
-    std::uint32_t Mode = 0;
-    std::uint32_t Owner = 0;
-    std::uint32_t Group = 0;
-};
-
-NameFacts LookAtName(const std::string& name);
 
 enum class SourceStatus : std::uint8_t {
     Opened,
@@ -121,35 +105,122 @@ ReadResult ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::uin
 NativeFile StandardOutputFile();
 NativeFile StandardErrorFile();
 
-// Opens an existing device or FIFO to write into it.
-[[nodiscard]] SystemError OpenToWriteInto(const std::string& name, OpenFile& file);
+// A file name as the programs' name rules see it, by the host's rules, links followed: whether it
+// names a folder that exists (a target given as a folder).
+bool IsFolder(const std::string& name);
 
-// A new file with a name of its own in the directory of `target`, created exclusively (never
-// through a link planted under its name), holding nothing yet.
-struct TemporaryFile {
-    OpenFile File;
+// Every file whose last name component matches `pattern`'s (with "*" and "?", as Windows'
+// command line has them), in the folder that the rest of `pattern` names, in name order. Folders
+// are left out. Empty when nothing matches or the folder cannot be listed.
+std::vector<std::string> FilesMatching(const std::string& pattern);
+
+// The target's side: what the target writer (util/target_file.h) does with the system, step by
+// step, each step in the target's folder as it was opened once.
+
+// A target's folder, opened once for the whole write, and the target's name in it. On POSIX
+// every step happens relative to the folder's descriptor, so that a folder on the path that is
+// swapped for a link meanwhile cannot split one write over two folders; on Windows, where a
+// symbolic link takes a privilege to make, names are whole paths.
+struct TargetFolder {
+    OpenFile Folder;   // POSIX: the folder; Windows: none
+    std::string Name;  // the target as given
+    std::string Path;  // the folder part of Name, up to its last separator ("" for the current)
+    std::string Leaf;  // the last component
+};
+
+[[nodiscard]] SystemError OpenTargetFolder(const std::string& target, TargetFolder& folder);
+
+// What a target's name holds: the name itself, a link is not followed.
+enum class NameKind : std::uint8_t {
+    Missing,    // nothing of that name
+    Regular,    // a regular file
+    Directory,  // a directory
+    Link,       // a symbolic link, dangling or not: a name of its own, whatever it points to
+    Stream,     // a FIFO, a character device, or a standard stream by its name: written into
+    Terminal,   // a name that always stands for a console or a port (Windows: CON, COM1...)
+    Node,       // a block device or a socket: neither written into nor replaced
+    Unknown,    // the name could not be looked at; Error says why
+};
+
+struct NameFacts {
+    NameKind Kind = NameKind::Missing;
+    SystemError Error = 0;  // for Unknown
+    // For a regular file: 0 when the running user may write it, or why not (no permission, a
+    // read-only file system).
+    SystemError WriteError = 0;
+    // For a regular file: its permission bits, owner and group (POSIX; 0 on Windows).
+    std::uint32_t Mode = 0;
+    std::uint32_t Owner = 0;
+    std::uint32_t Group = 0;
+    // For a stream that a name of the system stands for (/dev/stdout): the process's own.
+    NativeFile StandardStream = NoFile;
+};
+
+NameFacts LookInFolder(const TargetFolder& folder);
+
+// The same look for the name rules, which need no folder kept open: what a target name holds.
+NameFacts LookAtTargetName(const std::string& name);
+
+// What a stream opened to be written into turned out to be.
+enum class OpenedAs : std::uint8_t {
+    Stream,    // a FIFO, a pipe, a device, a standard stream: written into
+    Terminal,  // a terminal or console
+    Other,     // something else has taken the name since it was looked at
+};
+
+// Opens the stream that LookInFolder found at the target's name, to write into it: without
+// following a link that has taken the name meanwhile, without waiting for a device, and without
+// it becoming the process's controlling terminal; a FIFO without a reader yet is waited for, as
+// any writer of a FIFO waits. `opened` says what the open file is.
+[[nodiscard]] SystemError OpenStream(const TargetFolder& folder, const NameFacts& facts,
+                                     OpenFile& file, OpenedAs& opened);
+
+// A new file with a name of its own (util/temporary_name.h) in the target's folder, created
+// exclusively, so never through a link planted under its name, with the permission bits `mode`
+// less what the system takes away from any new file there (the umask, a folder's default ACL).
+// It is watched (util/process.h) from the moment it exists: a signal or Ctrl+C that ends the run
+// removes it.
+// A file as a signal handler removes it: its name in its folder (on POSIX the folder's
+// descriptor and the last component; on Windows no folder, and the whole path).
+struct WatchedName {
+    NativeFile Folder = NoFile;
     std::string Name;
 };
 
-// The new file is watched (util/process.h) from the moment it exists: a signal or Ctrl+C that
-// ends the run removes it. Its name must stay as it is until ForgetTemporary.
-[[nodiscard]] SystemError CreateTemporaryBeside(const std::string& target, TemporaryFile& file);
+struct TemporaryFile {
+    OpenFile File;
+    WatchedName Watched;  // as the handler removes it; stays as it is until ForgetTemporary
+};
 
-// Gives an open file the mode bits `mode`, as they are (POSIX; nothing on Windows): which bits a
-// target gets is the target-file plan's decision (util/target_file.h).
+[[nodiscard]] SystemError CreateTemporary(const TargetFolder& folder, std::uint32_t mode,
+                                          TemporaryFile& file);
+
+// Gives an open file the owner and group; where the owner cannot be given (only a privileged
+// user may give a file away), the group alone. 0, or the error of the group's change. POSIX;
+// nothing on Windows.
+[[nodiscard]] SystemError GiveOwnership(const OpenFile& file, std::uint32_t owner,
+                                        std::uint32_t group);
+
+// Gives an open file the mode bits `mode`, as they are (POSIX; nothing on Windows).
 [[nodiscard]] SystemError SetPermissions(const OpenFile& file, std::uint32_t mode);
 
-// The owner and group of an open file. Only a privileged user may give a file away, so callers
-// take a refusal as the system's answer, not as a failure.
-[[nodiscard]] SystemError SetOwner(const OpenFile& file, std::uint32_t owner, std::uint32_t group);
+// Makes what was written into the file durable on its disk.
+[[nodiscard]] SystemError SyncFile(const OpenFile& file);
 
-// Puts `temporary` in the place of `target`, replacing what is there in one step.
-[[nodiscard]] SystemError ReplaceFile(const std::string& temporary, const std::string& target);
+// Puts the temporary file in the target's place in one step: replacing what is there, or, when
+// `replace` is false, only where the name is free, failing with the error IsNameTaken knows.
+[[nodiscard]] SystemError PutInPlace(const TargetFolder& folder, const TemporaryFile& temporary,
+                                     bool replace);
+bool IsNameTaken(SystemError error);
 
-[[nodiscard]] SystemError RemoveFile(const std::string& name);
+[[nodiscard]] SystemError RemoveTemporary(const TargetFolder& folder,
+                                          const TemporaryFile& temporary);
 
-// The permission bits a newly created file gets (0666 less the umask on POSIX).
-std::uint32_t NewFileMode();
+// Makes the folder's list of names durable: the rename of a synced file.
+[[nodiscard]] SystemError SyncFolder(const TargetFolder& folder);
+
+// A seed for the temporary names that differs from run to run and from process to process.
+std::uint64_t TemporaryNameSeed();
 
 // Test aid: from now on, every read that reaches `offset` or beyond fails with `error`, as a
 // failing disk would. NoReadFault turns it off again (the default).

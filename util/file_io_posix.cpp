@@ -1,10 +1,12 @@
 // The file services on a POSIX system.
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
-#include <stdlib.h>
+#include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,14 +15,14 @@
 #include <cstring>
 
 #include "util/file_io.h"
+#include "util/host_rules.h"
 #include "util/path_name.h"
 #include "util/process.h"
 #include "util/read_fault.h"
+#include "util/temporary_name.h"
 
 namespace {
 
-constexpr std::string_view TemporaryName = ".veldran-XXXXXX";
-constexpr mode_t CreatedFileMode = 0666;
 // Pieces handed to one writev; the rest go out in the next.
 constexpr std::size_t PiecesPerWrite = 64;
 static_assert(PiecesPerWrite <= IOV_MAX);
@@ -43,18 +45,36 @@ void StepOver(std::span<const ByteView>& pieces, ByteView& partial, std::size_t 
     }
 }
 
-constexpr int NotAStream = -1;
+// The names under which the system offers a process its own standard streams, as shells and awk
+// know them. A target of such a name is that stream, whatever is open there: a pipe, a socket or
+// the file that the output was sent to.
+struct StreamName {
+    std::string_view Name;
+    int Descriptor;
+};
+constexpr StreamName StandardStreamNames[] = {
+    {"/dev/stdin", STDIN_FILENO}, {"/dev/stdout", STDOUT_FILENO}, {"/dev/stderr", STDERR_FILENO},
+    {"/dev/fd/0", STDIN_FILENO},  {"/dev/fd/1", STDOUT_FILENO},   {"/dev/fd/2", STDERR_FILENO},
+};
 
-// The standard descriptor that is open on the file of `status`, or NotAStream.
-int StandardStreamOf(const struct stat& status) {
-    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        struct stat stream {};
-        if (::fstat(descriptor, &stream) == 0 && stream.st_dev == status.st_dev &&
-            stream.st_ino == status.st_ino) {
-            return descriptor;
-        }
+constexpr const char* CurrentFolder = ".";
+constexpr int StreamOpenFlags = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+
+int FolderOf(const TargetFolder& folder) {
+    return static_cast<int>(folder.Folder.Handle);
+}
+
+// What an open stream is: a terminal, a FIFO or character device, or anything else.
+OpenedAs KindOfOpened(int descriptor, bool any_file) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return OpenedAs::Other;
     }
-    return NotAStream;
+    if (::isatty(descriptor)) {
+        return OpenedAs::Terminal;
+    }
+    return any_file || S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) ? OpenedAs::Stream
+                                                                           : OpenedAs::Other;
 }
 
 }  // namespace
@@ -67,8 +87,8 @@ SystemError IsADirectoryError() {
     return EISDIR;
 }
 
-SystemError PermissionDeniedError() {
-    return EACCES;
+bool IsMissing(SystemError error) {
+    return error == ENOENT || error == ENOTDIR;
 }
 
 bool IsBrokenPipe(SystemError error) {
@@ -83,35 +103,6 @@ SystemError OpenFile::Close() {
     Handle = NoFile;
     // The descriptor is gone even when close reports an error; EINTR is not retried.
     return result == 0 ? 0 : errno;
-}
-
-NameFacts LookAtName(const std::string& name) {
-    struct stat status {};
-    // stat follows a link: a link to a device is written through, a link to a directory is
-    // refused like the directory; a link to a regular file, or a dangling one, is replaced.
-    if (::stat(name.c_str(), &status) != 0) {
-        if (errno == ENOENT) {
-            return {.Kind = NameKind::Missing};
-        }
-        return {.Kind = NameKind::Unknown, .Error = errno};
-    }
-    // A link to a stream the process already writes to (/dev/stdout while the output goes to a
-    // file) stands for that stream: renaming over the link would break it, and the bytes would
-    // not go where they were sent.
-    struct stat link {};
-    const bool stream_link = S_ISREG(status.st_mode) && ::lstat(name.c_str(), &link) == 0 &&
-                             S_ISLNK(link.st_mode) && StandardStreamOf(status) != NotAStream;
-    NameFacts facts{
-        .Kind = S_ISREG(status.st_mode) && !stream_link ? NameKind::Regular
-                : S_ISDIR(status.st_mode)               ? NameKind::Directory
-                                                        : NameKind::Device,
-        .Mode = static_cast<std::uint32_t>(status.st_mode & 07777),
-        .Owner = status.st_uid,
-        .Group = status.st_gid,
-    };
-    // Whether this user may write it, by the effective IDs, as an open for writing would judge.
-    facts.Writable = ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0;
-    return facts;
 }
 
 SourceFile OpenSource(const std::string& name) {
@@ -206,63 +197,237 @@ NativeFile StandardErrorFile() {
     return STDERR_FILENO;
 }
 
-SystemError OpenToWriteInto(const std::string& name, OpenFile& file) {
-    // A regular file that is one of the process's own streams is written through that stream,
-    // so that its bytes follow what the program has already said there, not overwrite it.
+bool IsFolder(const std::string& name) {
     struct stat status {};
-    const int stream = ::stat(name.c_str(), &status) == 0 && S_ISREG(status.st_mode)
-                           ? StandardStreamOf(status)
-                           : NotAStream;
-    if (stream != NotAStream) {
-        file = OpenFile(::fcntl(stream, F_DUPFD_CLOEXEC, 0));
-    } else {
-        file = OpenFile(::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-    }
-    return file.IsOpen() ? 0 : errno;
+    return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-SystemError CreateTemporaryBeside(const std::string& target, TemporaryFile& file) {
-    file.Name = target.substr(0, LastComponentStart(target));
-    file.Name += TemporaryName;
-    // A signal that ends the run must find the new file watched from the moment it exists, or
-    // it stays behind: the signals that end a run are held back from before it is created until
-    // its name is watched (util/process.h), and come then.
-    sigset_t ending, previous;
-    sigemptyset(&ending);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&ending, signal_number);
+std::vector<std::string> FilesMatching(const std::string& pattern) {
+    const std::size_t leaf = LastComponentStart(pattern);
+    const std::string folder = pattern.substr(0, leaf);
+    const std::string_view wanted = std::string_view(pattern).substr(leaf);
+    std::vector<std::string> files;
+    DIR* listing = ::opendir(folder.empty() ? CurrentFolder : folder.c_str());
+    if (listing == nullptr) {
+        return files;
     }
-    ::sigprocmask(SIG_BLOCK, &ending, &previous);
-    // mkostemp creates the file itself (O_CREAT | O_EXCL), so it never follows a planted link.
-    file.File = OpenFile(::mkostemp(file.Name.data(), O_CLOEXEC));
-    const SystemError error = file.File.IsOpen() ? 0 : errno;
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat status {};
+        if (MatchesWildcard(wanted, entry->d_name, HostNamesIgnoreCase) &&
+            ::fstatat(::dirfd(listing), entry->d_name, &status, 0) == 0 &&
+            !S_ISDIR(status.st_mode)) {
+            files.push_back(folder + entry->d_name);
+        }
+    }
+    ::closedir(listing);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+SystemError OpenTargetFolder(const std::string& target, TargetFolder& folder) {
+    const std::size_t leaf = LastComponentStart(target);
+    folder.Name = target;
+    folder.Path = target.substr(0, leaf);
+    folder.Leaf = target.substr(leaf);
+    const char* path = folder.Path.empty() ? CurrentFolder : folder.Path.c_str();
+    // Read access lets the folder be synced; a folder that may be searched and written but not
+    // read is still one to write in.
+    int descriptor = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0 && errno == EACCES) {
+        descriptor = ::open(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (descriptor < 0) {
+        return errno;
+    }
+    folder.Folder = OpenFile(descriptor);
+    return 0;
+}
+
+NameFacts LookInFolder(const TargetFolder& folder) {
+    for (const StreamName& stream : StandardStreamNames) {
+        if (folder.Name == stream.Name) {
+            return {.Kind = NameKind::Stream, .StandardStream = stream.Descriptor};
+        }
+    }
+    if (folder.Leaf.empty()) {
+        return {.Kind = NameKind::Directory};
+    }
+    struct stat status {};
+    if (::fstatat(FolderOf(folder), folder.Leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            return {.Kind = NameKind::Missing};
+        }
+        return {.Kind = NameKind::Unknown, .Error = errno};
+    }
+    switch (status.st_mode & S_IFMT) {
+        case S_IFREG:
+            break;
+        case S_IFDIR:
+            return {.Kind = NameKind::Directory};
+        case S_IFLNK:
+            return {.Kind = NameKind::Link};
+        case S_IFIFO:
+        case S_IFCHR:
+            return {.Kind = NameKind::Stream};
+        default:
+            return {.Kind = NameKind::Node};
+    }
+    NameFacts facts{
+        .Kind = NameKind::Regular,
+        .Mode = static_cast<std::uint32_t>(status.st_mode & 07777),
+        .Owner = status.st_uid,
+        .Group = status.st_gid,
+    };
+    // Whether this user may write it, by the effective IDs, as an open for writing would judge:
+    // the permission bits, an ACL, a read-only file system.
+    if (::faccessat(FolderOf(folder), folder.Leaf.c_str(), W_OK,
+                    AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+        facts.WriteError = errno;
+    }
+    return facts;
+}
+
+NameFacts LookAtTargetName(const std::string& name) {
+    TargetFolder folder;
+    const SystemError error = OpenTargetFolder(name, folder);
+    if (error != 0) {
+        return {.Kind = NameKind::Unknown, .Error = error};
+    }
+    return LookInFolder(folder);
+}
+
+SystemError OpenStream(const TargetFolder& folder, const NameFacts& facts, OpenFile& file,
+                       OpenedAs& opened) {
+    if (facts.StandardStream != NoFile) {
+        file = OpenFile(::fcntl(static_cast<int>(facts.StandardStream), F_DUPFD_CLOEXEC, 0));
+        if (!file.IsOpen()) {
+            return errno;
+        }
+        opened = KindOfOpened(static_cast<int>(file.Handle), true);
+        return 0;
+    }
+    // Not waiting at the open keeps a device that waits for a carrier from holding the run.
+    int descriptor = ::openat(FolderOf(folder), folder.Leaf.c_str(), StreamOpenFlags | O_NONBLOCK);
+    struct stat status {};
+    if (descriptor < 0 && errno == ENXIO &&
+        ::fstatat(FolderOf(folder), folder.Leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISFIFO(status.st_mode)) {
+        // A FIFO that no reader has opened yet: waited for, as any writer of a FIFO waits.
+        descriptor = ::openat(FolderOf(folder), folder.Leaf.c_str(), StreamOpenFlags);
+    }
+    if (descriptor < 0) {
+        // A link has taken the name since it was looked at: never followed.
+        if (errno == ELOOP) {
+            opened = OpenedAs::Other;
+            return 0;
+        }
+        return errno;
+    }
+    file = OpenFile(descriptor);
+    opened = KindOfOpened(descriptor, false);
+    if (opened != OpenedAs::Stream) {
+        return file.Close();
+    }
+    // Written as any stream is written: a full pipe waits for its reader.
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags == -1 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        return errno;
+    }
+    return 0;
+}
+
+SystemError CreateTemporary(const TargetFolder& folder, std::uint32_t mode, TemporaryFile& file) {
+    std::uint64_t state = TemporaryNameSeed();
+    SystemError error = EEXIST;
+    // A signal that ends the run must find the new file watched from the moment it exists, or it
+    // stays behind: the signals that end a run wait from before it is created until its name is
+    // watched, and come then.
+    HoldEndingSignals();
+    for (int attempt = 0; attempt < TemporaryNameAttempts && error == EEXIST; ++attempt) {
+        file.Watched = {.Folder = folder.Folder.Handle, .Name = NextTemporaryName(state)};
+        // O_EXCL makes the file itself: a link planted under its name is never followed.
+        file.File =
+            OpenFile(::openat(FolderOf(folder), file.Watched.Name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode)));
+        error = file.File.IsOpen() ? 0 : errno;
+    }
     if (error == 0) {
-        WatchTemporary(file.Name);
+        WatchTemporary(file.Watched);
     }
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    ReleaseEndingSignals();
     return error;
+}
+
+SystemError GiveOwnership(const OpenFile& file, std::uint32_t owner, std::uint32_t group) {
+    const int descriptor = Descriptor(file);
+    if (::fchown(descriptor, static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0) {
+        return 0;
+    }
+    // As cp -p does: a member of the group keeps the file the group's, though not its owner's.
+    return ::fchown(descriptor, static_cast<uid_t>(-1), static_cast<gid_t>(group)) == 0 ? 0 : errno;
 }
 
 SystemError SetPermissions(const OpenFile& file, std::uint32_t mode) {
     return ::fchmod(Descriptor(file), static_cast<mode_t>(mode)) == 0 ? 0 : errno;
 }
 
-SystemError SetOwner(const OpenFile& file, std::uint32_t owner, std::uint32_t group) {
-    return ::fchown(Descriptor(file), static_cast<uid_t>(owner), static_cast<gid_t>(group)) == 0
-               ? 0
-               : errno;
+SystemError SyncFile(const OpenFile& file) {
+    return ::fsync(Descriptor(file)) == 0 ? 0 : errno;
 }
 
-SystemError ReplaceFile(const std::string& temporary, const std::string& target) {
-    return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+SystemError PutInPlace(const TargetFolder& folder, const TemporaryFile& temporary, bool replace) {
+    const int at = FolderOf(folder);
+    const char* from = temporary.Watched.Name.c_str();
+    const char* to = folder.Leaf.c_str();
+    if (replace) {
+        return ::renameat(at, from, at, to) == 0 ? 0 : errno;
+    }
+    if (::renameat2(at, from, at, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL) {
+        return errno;
+    }
+    // A file system that cannot rename on that condition: a second name made only where none is,
+    // then the temporary one taken away.
+    if (::linkat(at, from, at, to, 0) != 0) {
+        return errno;
+    }
+    ::unlinkat(at, from, 0);
+    return 0;
 }
 
-SystemError RemoveFile(const std::string& name) {
-    return ::unlink(name.c_str()) == 0 ? 0 : errno;
+bool IsNameTaken(SystemError error) {
+    return error == EEXIST;
 }
 
-std::uint32_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return CreatedFileMode & ~mask;
+SystemError RemoveTemporary(const TargetFolder& folder, const TemporaryFile& temporary) {
+    return ::unlinkat(FolderOf(folder), temporary.Watched.Name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+SystemError SyncFolder(const TargetFolder& folder) {
+    if (::fsync(FolderOf(folder)) == 0) {
+        return 0;
+    }
+    if (errno != EBADF) {
+        return errno;
+    }
+    // Opened to be searched only: opened again through itself to be read.
+    const OpenFile readable(
+        ::openat(FolderOf(folder), CurrentFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!readable.IsOpen()) {
+        return errno;
+    }
+    return ::fsync(Descriptor(readable)) == 0 ? 0 : errno;
+}
+
+std::uint64_t TemporaryNameSeed() {
+    std::uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        seed = static_cast<std::uint64_t>(now.tv_nsec) ^
+               (static_cast<std::uint64_t>(now.tv_sec) << 30);
+    }
+    return seed ^ (static_cast<std::uint64_t>(::getpid()) << 32);
 }

@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <string>
 
-#include "util/console_events.h"
 #include "util/file_io.h"
+#include "util/host_rules.h"
 #include "util/path_name.h"
 #include "util/process.h"
 #include "util/read_fault.h"
+#include "util/temporary_name.h"
 #include "util/wide_text.h"
 #include "util/windows_api.h"
 
@@ -20,11 +21,8 @@ constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELET
 constexpr DWORD LargestTransfer = DWORD{1} << 30;
 constexpr std::size_t LargestConsoleWrite = 8192;
 
-constexpr std::string_view TemporaryPrefix = ".veldran-";
-constexpr std::string_view TemporaryLetters = "0123456789abcdefghijklmnopqrstuvwxyz";
-constexpr std::size_t TemporaryNameLength = 6;
-// Names tried before giving up, should every one of them be taken.
-constexpr int TemporaryNameAttempts = 100;
+// Every name in a folder, for FindFirstFileExW.
+constexpr std::string_view EveryName = "*";
 
 // The characters of an error text that end a line or pad its end.
 constexpr std::string_view LineBreaks = "\r\n";
@@ -51,14 +49,6 @@ std::uint64_t Combine(DWORD high, DWORD low) {
     return (std::uint64_t{high} << 32) | low;
 }
 
-bool IsMissing(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
-
-bool IsTaken(DWORD error) {
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-}
-
 // What the attributes of a file on a disk say it is.
 NameFacts FactsFromAttributes(DWORD attributes) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -66,39 +56,13 @@ NameFacts FactsFromAttributes(DWORD attributes) {
     }
     // A read-only file is one the user may not write, whatever else would let a rename replace it
     // (an administrator's rename does).
-    return {.Kind = NameKind::Regular, .Writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0};
+    return {.Kind = NameKind::Regular,
+            .WriteError = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? ERROR_ACCESS_DENIED : 0};
 }
 
-// A seed that differs from run to run and from process to process, for the temporary names.
-std::uint64_t NameSeed() {
-    LARGE_INTEGER counter{};
-    QueryPerformanceCounter(&counter);
-    return static_cast<std::uint64_t>(counter.QuadPart) ^
-           (std::uint64_t{GetCurrentProcessId()} << 32) ^ GetTickCount64();
-}
-
-// The next of a sequence of well-mixed numbers: splitmix64, whose constants these are.
-constexpr std::uint64_t MixStep = 0x9E3779B97F4A7C15u;
-constexpr std::uint64_t MixFirst = 0xBF58476D1CE4E5B9u;
-constexpr std::uint64_t MixSecond = 0x94D049BB133111EBu;
-
-std::uint64_t NextMixed(std::uint64_t& state) {
-    state += MixStep;
-    std::uint64_t mixed = state;
-    mixed = (mixed ^ (mixed >> 30)) * MixFirst;
-    mixed = (mixed ^ (mixed >> 27)) * MixSecond;
-    return mixed ^ (mixed >> 31);
-}
-
-std::string TemporaryName(const std::string& target, std::uint64_t& state) {
-    std::string name = target.substr(0, LastComponentStart(target));
-    name += TemporaryPrefix;
-    std::uint64_t bits = NextMixed(state);
-    for (std::size_t i = 0; i < TemporaryNameLength; ++i) {
-        name += TemporaryLetters[bits % TemporaryLetters.size()];
-        bits /= TemporaryLetters.size();
-    }
-    return name;
+// The whole path of the temporary file of that name in the target's folder.
+std::string InFolder(const TargetFolder& folder, const std::string& name) {
+    return folder.Path + name;
 }
 
 // Whether the handle is a console, which takes characters rather than bytes.
@@ -160,13 +124,14 @@ SystemError IsADirectoryError() {
     return ERROR_ACCESS_DENIED;
 }
 
-SystemError PermissionDeniedError() {
-    return ERROR_ACCESS_DENIED;
+bool IsMissing(SystemError error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
-// A pipe whose reader has closed it, or is closing it.
+// A pipe whose reader has closed it, is closing it, or (wine's answer to "| head") has left it.
 bool IsBrokenPipe(SystemError error) {
-    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+           error == ERROR_PIPE_NOT_CONNECTED;
 }
 
 SystemError OpenFile::Close() {
@@ -178,16 +143,66 @@ SystemError OpenFile::Close() {
     return closed != 0 ? 0 : static_cast<SystemError>(GetLastError());
 }
 
-NameFacts LookAtName(const std::string& name) {
-    const std::wstring wide = Wide(name);
+bool IsFolder(const std::string& name) {
+    const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::vector<std::string> FilesMatching(const std::string& pattern) {
+    const std::size_t leaf = LastComponentStart(pattern);
+    const std::string folder = pattern.substr(0, leaf);
+    const std::string_view wanted = std::string_view(pattern).substr(leaf);
+    std::vector<std::string> files;
+    // Every name, matched here against the long name alone: the system's own matching also
+    // takes the short 8.3 names, so that "*.mod" would find "song.mode~1".
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        FindFirstFileExW(Wide(folder + std::string(EveryName)).c_str(), FindExInfoBasic, &found,
+                         FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        return files;
+    }
+    do {
+        const std::string name = Narrow(found.cFileName);
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            MatchesWildcard(wanted, name, HostNamesIgnoreCase)) {
+            files.push_back(folder + name);
+        }
+    } while (FindNextFileW(search, &found) != 0);
+    FindClose(search);
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                            [&](char x, char y) { return lower(x) < lower(y); });
+    });
+    return files;
+}
+
+SystemError OpenTargetFolder(const std::string& target, TargetFolder& folder) {
+    const std::size_t leaf = LastComponentStart(target);
+    folder.Name = target;
+    folder.Path = target.substr(0, leaf);
+    folder.Leaf = target.substr(leaf);
+    return 0;
+}
+
+NameFacts LookInFolder(const TargetFolder& folder) {
+    if (folder.Leaf.empty()) {
+        return {.Kind = NameKind::Directory};
+    }
+    // CON, COM1.mod: a console or a port in every folder, which only an open would find out.
+    if (IsReservedDeviceName(folder.Leaf)) {
+        return {.Kind = NameKind::Terminal};
+    }
+    const std::wstring wide = Wide(folder.Name);
     // Opened without any access, only to ask what it is: that neither disturbs a device nor
     // conflicts with a program that holds the file open. Backup semantics let a directory open,
-    // and a link is followed, as on POSIX.
+    // and a link is followed: a symbolic link takes a privilege to make.
     const OpenFile file(NativeOf(CreateFileW(wide.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
                                              FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
     if (!file.IsOpen()) {
         const DWORD error = GetLastError();
-        if (IsMissing(error)) {
+        if (IsMissing(static_cast<SystemError>(error))) {
             return {.Kind = NameKind::Missing};
         }
         // Something that cannot even be opened like this may still tell its attributes.
@@ -202,7 +217,7 @@ NameFacts LookAtName(const std::string& name) {
             break;
         case FILE_TYPE_CHAR:
         case FILE_TYPE_PIPE:
-            return {.Kind = NameKind::Device, .Writable = true};
+            return {.Kind = NameKind::Stream};
         default:
             return {.Kind = NameKind::Unknown, .Error = ERROR_INVALID_FUNCTION};
     }
@@ -213,8 +228,20 @@ NameFacts LookAtName(const std::string& name) {
     return FactsFromAttributes(information.dwFileAttributes);
 }
 
+NameFacts LookAtTargetName(const std::string& name) {
+    TargetFolder folder;
+    static_cast<void>(OpenTargetFolder(name, folder));
+    return LookInFolder(folder);
+}
+
 SourceFile OpenSource(const std::string& name) {
     SourceFile source;
+    // CON, COM1.MOD: a console or a port in every folder, never a file, and not opened to be
+    // told apart (an open of a port may wait for it).
+    if (IsReservedDeviceName(std::string_view(name).substr(LastComponentStart(name)))) {
+        source.Status = SourceStatus::NotRegular;
+        return source;
+    }
     // Opening a console, a serial port or a pipe never waits; only reading would, and nothing but
     // a file on a disk is read. Backup semantics let a directory open, to be told apart.
     source.File =
@@ -296,6 +323,11 @@ SystemError WriteAll(NativeFile file, std::span<const ByteView> pieces) {
 }
 
 SystemError WriteText(NativeFile file, std::string_view text) {
+    // A program started without any standard handle (by a launcher, with no console) has nowhere
+    // to write to: that is nothing lost.
+    if (HandleOf(file) == nullptr) {
+        return 0;
+    }
     if (IsConsole(HandleOf(file))) {
         return WriteConsoleCharacters(HandleOf(file), text);
     }
@@ -311,57 +343,95 @@ NativeFile StandardErrorFile() {
     return NativeOf(GetStdHandle(STD_ERROR_HANDLE));
 }
 
-SystemError OpenToWriteInto(const std::string& name, OpenFile& file) {
-    file = OpenFile(
-        NativeOf(CreateFileW(Wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
-    return file.IsOpen() ? 0 : static_cast<SystemError>(GetLastError());
+SystemError OpenStream(const TargetFolder& folder, const NameFacts&, OpenFile& file,
+                       OpenedAs& opened) {
+    file = OpenFile(NativeOf(CreateFileW(Wide(folder.Name).c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr)));
+    if (!file.IsOpen()) {
+        return static_cast<SystemError>(GetLastError());
+    }
+    switch (GetFileType(HandleOf(file.Handle))) {
+        case FILE_TYPE_CHAR:
+            opened = IsConsole(HandleOf(file.Handle)) ? OpenedAs::Terminal : OpenedAs::Stream;
+            break;
+        case FILE_TYPE_PIPE:
+            opened = OpenedAs::Stream;
+            break;
+        default:
+            opened = OpenedAs::Other;
+            break;
+    }
+    return opened == OpenedAs::Stream ? 0 : file.Close();
 }
 
-SystemError CreateTemporaryBeside(const std::string& target, TemporaryFile& file) {
-    std::uint64_t state = NameSeed();
+SystemError CreateTemporary(const TargetFolder& folder, std::uint32_t, TemporaryFile& file) {
+    std::uint64_t state = TemporaryNameSeed();
     DWORD error = ERROR_FILE_EXISTS;
     // Ctrl+C must find the new file watched from the moment it exists, or it stays behind: the
     // console's handler waits from before it is created until its name is watched.
-    HoldConsoleEvents();
-    for (int attempt = 0; attempt < TemporaryNameAttempts && IsTaken(error); ++attempt) {
-        file.Name = TemporaryName(target, state);
+    HoldEndingSignals();
+    for (int attempt = 0;
+         attempt < TemporaryNameAttempts && IsNameTaken(static_cast<SystemError>(error));
+         ++attempt) {
+        file.Watched = {.Folder = NoFile, .Name = InFolder(folder, NextTemporaryName(state))};
         // CREATE_NEW makes the file itself, never opening what a planted link points to. Shared
         // for deletion, so that an interrupt can remove it while it is being written.
         file.File =
-            OpenFile(NativeOf(CreateFileW(Wide(file.Name).c_str(), GENERIC_WRITE, ShareAll, nullptr,
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+            OpenFile(NativeOf(CreateFileW(Wide(file.Watched.Name).c_str(), GENERIC_WRITE, ShareAll,
+                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
         error = file.File.IsOpen() ? ERROR_SUCCESS : GetLastError();
     }
     if (error == ERROR_SUCCESS) {
-        WatchTemporary(file.Name);
+        WatchTemporary(file.Watched);
     }
-    ReleaseConsoleEvents();
+    ReleaseEndingSignals();
     return static_cast<SystemError>(error);
 }
 
 // A new file takes its access rights from its folder, as every file made there does: there are
 // no permission bits to carry over, and no owner to give away.
+SystemError GiveOwnership(const OpenFile&, std::uint32_t, std::uint32_t) {
+    return 0;
+}
+
 SystemError SetPermissions(const OpenFile&, std::uint32_t) {
     return 0;
 }
 
-SystemError SetOwner(const OpenFile&, std::uint32_t, std::uint32_t) {
-    return 0;
+SystemError SyncFile(const OpenFile& file) {
+    return FlushFileBuffers(HandleOf(file.Handle)) != 0 ? 0
+                                                        : static_cast<SystemError>(GetLastError());
 }
 
-std::uint32_t NewFileMode() {
-    return 0;
-}
-
-SystemError ReplaceFile(const std::string& temporary, const std::string& target) {
-    // A target that another program holds open, or that is a directory, is refused here.
-    return MoveFileExW(Wide(temporary).c_str(), Wide(target).c_str(), MOVEFILE_REPLACE_EXISTING) !=
-                   0
+SystemError PutInPlace(const TargetFolder& folder, const TemporaryFile& temporary, bool replace) {
+    // A target that another program holds open, or that is a directory, is refused here; one
+    // that exists, where nothing is to be replaced, too, whatever the case of its name.
+    const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING : 0;
+    return MoveFileExW(Wide(temporary.Watched.Name).c_str(), Wide(folder.Name).c_str(), flags) != 0
                ? 0
                : static_cast<SystemError>(GetLastError());
 }
 
-SystemError RemoveFile(const std::string& name) {
-    return DeleteFileW(Wide(name).c_str()) != 0 ? 0 : static_cast<SystemError>(GetLastError());
+bool IsNameTaken(SystemError error) {
+    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+SystemError RemoveTemporary(const TargetFolder&, const TemporaryFile& temporary) {
+    return DeleteFileW(Wide(temporary.Watched.Name).c_str()) != 0
+               ? 0
+               : static_cast<SystemError>(GetLastError());
+}
+
+// The move of a flushed file is the file system's own to make durable: there is no folder to
+// flush.
+SystemError SyncFolder(const TargetFolder&) {
+    return 0;
+}
+
+std::uint64_t TemporaryNameSeed() {
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    return static_cast<std::uint64_t>(counter.QuadPart) ^
+           (std::uint64_t{GetCurrentProcessId()} << 32) ^ GetTickCount64();
 }

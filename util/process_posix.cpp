@@ -1,56 +1,116 @@
 // The process's signals on a POSIX system.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <vector>
 
 #include "util/process.h"
 
 namespace {
 
-// What the handler removes. Set before the file can hold anything and cleared before the name
-// goes away, so the handler only ever sees a whole name or none.
-std::atomic<const char*> watched_temporary{nullptr};
-static_assert(std::atomic<const char*>::is_always_lock_free);
+// What the handler removes. Set once the name is whole and cleared before the name goes away,
+// so the handler only ever sees a whole name or none.
+std::atomic<const WatchedName*> watched_temporary{nullptr};
+static_assert(std::atomic<const WatchedName*>::is_always_lock_free);
 
-constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals a program turns into write errors instead: its write then fails with EPIPE or
+// EFBIG, which it reports, and its temporary file is removed by the writer itself.
+constexpr int SignalsMadeErrors[] = {SIGPIPE, SIGXFSZ};
 
-// Only async-signal-safe calls: unlink, then the signal again with its default action, which
-// ends the process with the status a shell reports as 128 + the signal.
+// Every signal whose default action ends the process (with or without a core dump) and that a
+// program may catch, besides those above. The real-time signals end it by default too.
+std::vector<int> EndingSignals() {
+    std::vector<int> signals = {
+        SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE, SIGUSR1,
+        SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,
+#ifdef SIGPOLL
+        SIGPOLL,
+#endif
+#ifdef SIGPWR
+        SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+        SIGSTKFLT,
+#endif
+    };
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        signals.push_back(signal_number);
+    }
+    return signals;
+}
+
+sigset_t EndingSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : EndingSignals()) {
+        sigaddset(&set, signal_number);
+    }
+    return set;
+}
+
+sigset_t mask_before_hold;
+
+// Only async-signal-safe calls: unlinkat, then the signal again with its default action, which
+// ends the process as the signal would have; it arrives once the handler returns.
 extern "C" void RemoveTemporaryAndEnd(int signal_number) {
-    const char* name = watched_temporary.load();
-    if (name != nullptr) {
-        ::unlink(name);
+    const WatchedName* watched = watched_temporary.load();
+    if (watched != nullptr) {
+        ::unlinkat(static_cast<int>(watched->Folder), watched->Name.c_str(), 0);
     }
     ::signal(signal_number, SIG_DFL);
     ::raise(signal_number);
 }
 
+// A standard stream the program was started without gets /dev/null opened the other way round,
+// which fails every write (and every read) with EBADF, as the closed descriptor did.
+void FillClosedStandardStreams() {
+    for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(descriptor, F_GETFD) == -1) {
+            const int opposite = descriptor == STDIN_FILENO ? O_WRONLY : O_RDONLY;
+            const int filler = ::open("/dev/null", opposite);
+            if (filler >= 0 && filler != descriptor) {
+                ::dup2(filler, descriptor);
+                ::close(filler);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void PrepareProcess() {
-    // A closed pipe or a file size limit then fail the write with EPIPE or EFBIG.
-    ::signal(SIGPIPE, SIG_IGN);
-    ::signal(SIGXFSZ, SIG_IGN);
+    FillClosedStandardStreams();
+    for (const int signal_number : SignalsMadeErrors) {
+        ::signal(signal_number, SIG_IGN);
+    }
     struct sigaction action {};
     action.sa_handler = RemoveTemporaryAndEnd;
-    sigemptyset(&action.sa_mask);
-    for (const int signal_number : EndingSignals) {
-        sigaddset(&action.sa_mask, signal_number);
-    }
-    for (const int signal_number : EndingSignals) {
+    action.sa_mask = EndingSet();
+    for (const int signal_number : EndingSignals()) {
         struct sigaction previous {};
-        // A signal the shell told us to ignore (nohup, a background job) stays ignored.
-        if (::sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+        // A signal the shell told us to ignore (nohup, a background job) stays ignored, and one
+        // that already has a handler keeps it.
+        if (::sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL) {
             ::sigaction(signal_number, &action, nullptr);
         }
     }
 }
 
-void WatchTemporary(const std::string& name) {
-    watched_temporary.store(name.c_str());
+void WatchTemporary(const WatchedName& watched) {
+    watched_temporary.store(&watched);
 }
 
 void ForgetTemporary() {
     watched_temporary.store(nullptr);
+}
+
+void HoldEndingSignals() {
+    const sigset_t ending = EndingSet();
+    ::sigprocmask(SIG_BLOCK, &ending, &mask_before_hold);
+}
+
+void ReleaseEndingSignals() {
+    ::sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
 }

@@ -4,7 +4,6 @@
 // that the handler keeps until the process is gone.
 #include <string>
 
-#include "util/console_events.h"
 #include "util/process.h"
 #include "util/wide_text.h"
 #include "util/windows_api.h"
@@ -15,7 +14,8 @@ namespace {
 constexpr UINT InterruptedStatus = static_cast<UINT>(STATUS_CONTROL_C_EXIT);
 
 // A critical section, which one thread may enter again: the file services hold it while they
-// make a temporary file and watch its name, which takes it too.
+// make a temporary file and watch its name, which takes it too. The console events that end a
+// program are Ctrl+C, Ctrl+Break and the closing of its console.
 struct WatchLock {
     CRITICAL_SECTION Section;
 
@@ -48,11 +48,11 @@ BOOL WINAPI RemoveTemporaryAndEnd(DWORD event) {
 
 }  // namespace
 
-void HoldConsoleEvents() {
+void HoldEndingSignals() {
     EnterCriticalSection(&Lock());
 }
 
-void ReleaseConsoleEvents() {
+void ReleaseEndingSignals() {
     LeaveCriticalSection(&Lock());
 }
 
@@ -62,15 +62,15 @@ void PrepareProcess() {
     SetConsoleCtrlHandler(RemoveTemporaryAndEnd, TRUE);
 }
 
-void WatchTemporary(const std::string& name) {
-    const std::u16string wide = Utf16FromUtf8(name);
-    HoldConsoleEvents();
+void WatchTemporary(const WatchedName& watched) {
+    const std::u16string wide = Utf16FromUtf8(watched.Name);
+    HoldEndingSignals();
     watched_temporary.assign(wide.begin(), wide.end());
-    ReleaseConsoleEvents();
+    ReleaseEndingSignals();
 }
 
 void ForgetTemporary() {
-    HoldConsoleEvents();
+    HoldEndingSignals();
     watched_temporary.clear();
-    ReleaseConsoleEvents();
+    ReleaseEndingSignals();
 }

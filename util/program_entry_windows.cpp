@@ -1,13 +1,59 @@
 // The entry of a program on Windows: the system hands the arguments over as UTF-16, and the
-// program holds them as UTF-8 (linked with -municode, which makes wmain the entry).
+// program holds them as UTF-8 (linked with -municode, which makes wmain the entry). A program
+// started from Explorer (a module dropped on it, a double-click) has a console of its own that
+// closes the moment it ends: it waits for a key first, so that what it said can be read.
 #include <cwchar>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "util/console.h"
 #include "util/process.h"
 #include "util/program_entry.h"
 #include "util/wide_text.h"
+#include "util/windows_api.h"
+
+namespace {
+
+constexpr std::string_view PressAnyKey = "Press any key to close this window.";
+// Processes asked about, to tell one from several.
+constexpr DWORD ProcessesAsked = 2;
+
+bool IsConsole(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && GetConsoleMode(handle, &mode) != 0;
+}
+
+// Whether the program's console goes when it ends: no other process (a cmd.exe, a PowerShell)
+// is attached to it. Only where what the program said shows in that console, and a key can be
+// read from it.
+bool ConsoleGoesWithProgram() {
+    DWORD processes[ProcessesAsked] = {};
+    if (GetConsoleProcessList(processes, ProcessesAsked) != 1) {
+        return false;
+    }
+    return IsConsole(GetStdHandle(STD_INPUT_HANDLE)) &&
+           (IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)) ||
+            IsConsole(GetStdHandle(STD_ERROR_HANDLE)));
+}
+
+// Waits for a key to be pressed (released keys, and the mouse, do not count).
+void WaitForKey() {
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    FlushConsoleInputBuffer(input);
+    for (;;) {
+        INPUT_RECORD record{};
+        DWORD read = 0;
+        if (ReadConsoleInputW(input, &record, 1, &read) == 0) {
+            return;
+        }
+        if (read == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
+            return;
+        }
+    }
+}
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     PrepareProcess();
@@ -17,5 +63,13 @@ int wmain(int argc, wchar_t** argv) {
         held.push_back(Utf8FromUtf16(std::u16string(argv[i], argv[i] + std::wcslen(argv[i]))));
     }
     const std::vector<std::string_view> arguments(held.begin(), held.end());
-    return ProgramEntry(arguments);
+    const int code = ProgramEntry(arguments);
+    if (ConsoleGoesWithProgram()) {
+        const Console console =
+            IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)) ? StandardOutput() : StandardError();
+        if (PrintLine(console, PressAnyKey) == 0) {
+            WaitForKey();
+        }
+    }
+    return code;
 }

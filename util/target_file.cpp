@@ -6,80 +6,149 @@ namespace {
 
 // Permission bits only: a replaced file never inherits set-user-ID, set-group-ID or sticky.
 constexpr std::uint32_t PermissionBits = 0777;
+// What any program asks for a new file that is not a program: the system takes away the umask,
+// or what a default ACL of the folder says.
+constexpr std::uint32_t NewFileMode = 0666;
 
-SystemError WriteInto(const std::string& name, std::span<const ByteView> pieces) {
-    OpenFile file;
-    SystemError error = OpenToWriteInto(name, file);
-    if (error == 0) {
-        error = WriteAll(file.Handle, pieces);
-    }
-    const SystemError close_error = file.Close();
-    return error != 0 ? error : close_error;
+constexpr TargetPlan NewFile = {.Action = TargetAction::Replace, .CreateMode = NewFileMode};
+
+TargetPlan Refused(TargetRefusal refusal) {
+    return {.Action = TargetAction::Refuse, .Refusal = refusal};
 }
 
-SystemError Replace(const std::string& name, const TargetPlan& plan,
-                    std::span<const ByteView> pieces) {
-    TemporaryFile temporary;
-    SystemError error = CreateTemporaryBeside(name, temporary);
-    if (error != 0) {
-        return error;
+TargetPlan Failed(SystemError error) {
+    return {.Action = TargetAction::Refuse, .Error = error};
+}
+
+TargetWrite Outcome(SystemError error) {
+    return {.Error = error};
+}
+
+TargetWrite WriteInto(OpenFile& file, std::span<const ByteView> pieces, bool sync) {
+    const SystemError error = WriteAll(file.Handle, pieces);
+    // A pipe or a device has nothing to make durable, and says so with an error of its own.
+    if (error == 0 && sync) {
+        static_cast<void>(SyncFile(file));
     }
-    error = SetPermissions(temporary.File, plan.Mode);
-    if (error == 0 && plan.KeepOwner) {
-        // Only a privileged user may give a file away; for anyone else the new file stays theirs.
-        static_cast<void>(SetOwner(temporary.File, plan.Owner, plan.Group));
+    const SystemError close_error = file.Close();
+    return Outcome(error != 0 ? error : close_error);
+}
+
+TargetWrite Replace(const TargetFolder& folder, const TargetPlan& plan,
+                    std::span<const ByteView> pieces, const TargetOptions& options) {
+    TemporaryFile temporary;
+    SystemError error = CreateTemporary(folder, plan.CreateMode, temporary);
+    if (error != 0) {
+        return Outcome(error);
+    }
+    if (plan.KeepOwner) {
+        // What the system lets this user give away; the new file stays theirs otherwise.
+        static_cast<void>(GiveOwnership(temporary.File, plan.Owner, plan.Group));
+    }
+    // After the owner: a change of owner may clear permission bits.
+    if (plan.SetMode) {
+        error = SetPermissions(temporary.File, plan.Mode);
     }
     if (error == 0) {
         error = WriteAll(temporary.File.Handle, pieces);
+    }
+    if (error == 0 && options.Sync) {
+        error = SyncFile(temporary.File);
     }
     const SystemError close_error = temporary.File.Close();
     if (error == 0) {
         error = close_error;
     }
+    bool taken = false;
     if (error == 0) {
-        error = ReplaceFile(temporary.Name, name);
+        error = PutInPlace(folder, temporary, options.Replace);
+        taken = !options.Replace && IsNameTaken(error);
     }
     if (error != 0) {
-        static_cast<void>(RemoveFile(temporary.Name));
+        static_cast<void>(RemoveTemporary(folder, temporary));
     }
     ForgetTemporary();
-    return error;
+    if (taken) {
+        return {.Refusal = TargetRefusal::Exists};
+    }
+    if (error == 0 && options.Sync) {
+        error = SyncFolder(folder);
+    }
+    return Outcome(error);
 }
 
 }  // namespace
 
-TargetPlan PlanTarget(const NameFacts& facts, std::uint32_t new_file_mode) {
+TargetPlan PlanTarget(const NameFacts& facts, const TargetOptions& options) {
+    if (!options.Replace && facts.Kind != NameKind::Missing && facts.Kind != NameKind::Directory) {
+        return facts.Kind == NameKind::Unknown ? Failed(facts.Error)
+                                               : Refused(TargetRefusal::Exists);
+    }
     switch (facts.Kind) {
         case NameKind::Missing:
-            return {.Action = TargetAction::Replace, .Mode = new_file_mode & PermissionBits};
+        case NameKind::Link:
+            return NewFile;
         case NameKind::Regular:
-            if (!facts.Writable) {
-                return {.Action = TargetAction::Refuse, .Refusal = PermissionDeniedError()};
+            if (facts.WriteError != 0) {
+                return Failed(facts.WriteError);
             }
+            // Created with no more rights than the old file gave, so that nobody may open it
+            // meanwhile who could not open the old one, then given exactly those.
             return {.Action = TargetAction::Replace,
+                    .CreateMode = facts.Mode & PermissionBits,
+                    .SetMode = true,
                     .Mode = facts.Mode & PermissionBits,
                     .KeepOwner = true,
                     .Owner = facts.Owner,
                     .Group = facts.Group};
-        case NameKind::Device:
+        case NameKind::Stream:
             return {.Action = TargetAction::WriteInto};
+        case NameKind::Terminal:
+            return Refused(TargetRefusal::Terminal);
+        case NameKind::Node:
+            return Refused(TargetRefusal::NotAFile);
         case NameKind::Directory:
-            return {.Action = TargetAction::Refuse, .Refusal = IsADirectoryError()};
+            return Failed(IsADirectoryError());
         case NameKind::Unknown:
             break;
     }
-    return {.Action = TargetAction::Refuse, .Refusal = facts.Error};
+    return Failed(facts.Error);
 }
 
-SystemError WriteTargetFile(const std::string& name, std::span<const ByteView> pieces) {
-    const TargetPlan plan = PlanTarget(LookAtName(name), NewFileMode());
+TargetPlan PlanOpened(OpenedAs opened) {
+    switch (opened) {
+        case OpenedAs::Stream:
+            return {.Action = TargetAction::WriteInto};
+        case OpenedAs::Terminal:
+            return Refused(TargetRefusal::Terminal);
+        case OpenedAs::Other:
+            break;
+    }
+    return NewFile;
+}
+
+TargetWrite WriteTargetFile(const std::string& name, std::span<const ByteView> pieces,
+                            const TargetOptions& options) {
+    TargetFolder folder;
+    const SystemError error = OpenTargetFolder(name, folder);
+    if (error != 0) {
+        return Outcome(error);
+    }
+    const NameFacts facts = LookInFolder(folder);
+    TargetPlan plan = PlanTarget(facts, options);
+    OpenFile stream;
+    if (plan.Action == TargetAction::WriteInto) {
+        OpenedAs opened = OpenedAs::Other;
+        const SystemError open_error = OpenStream(folder, facts, stream, opened);
+        plan = open_error != 0 ? Failed(open_error) : PlanOpened(opened);
+    }
     switch (plan.Action) {
         case TargetAction::Replace:
-            return Replace(name, plan, pieces);
+            return Replace(folder, plan, pieces, options);
         case TargetAction::WriteInto:
-            return WriteInto(name, pieces);
+            return WriteInto(stream, pieces, options.Sync);
         case TargetAction::Refuse:
             break;
     }
-    return plan.Refusal;
+    return {.Error = plan.Error, .Refusal = plan.Refusal};
 }

@@ -21,5 +21,9 @@ struct Text {
 // spaces to exactly the field's width. Fields wider than TextCapacity are cut to it.
 Text FixedFieldToText(std::span<const std::uint8_t> field);
 
+// Whether FixedFieldToText drops anything of `field`: a byte other than NUL or space after its
+// first NUL (the spaces come back as the padding).
+bool DropsTextAfterNul(std::span<const std::uint8_t> field);
+
 // 1-based position of the last `character` in `text`; 0 when it does not occur.
 std::size_t LastPosition(std::string_view text, char character);

@@ -9,7 +9,6 @@ constexpr char32_t LastOneByte = 0x7F;
 constexpr char32_t LastTwoBytes = 0x7FF;
 constexpr char32_t LastThreeBytes = 0xFFFF;
 constexpr char32_t LastCodePoint = 0x10FFFF;
-constexpr char32_t LastLowSurrogate = 0xDFFF;
 constexpr char32_t FirstSupplementary = 0x10000;
 constexpr char16_t Replacement = 0xFFFD;
 constexpr unsigned SurrogateBits = 10;
@@ -32,10 +31,6 @@ constexpr std::array<LeadByte, 3> LongerLeads = {{
     {0xE0, 0xF0, LastTwoBytes + 1},
     {0xF0, 0xF8, LastThreeBytes + 1},
 }};
-
-bool IsLowSurrogate(char32_t unit) {
-    return unit >= FirstLowSurrogate && unit <= LastLowSurrogate;
-}
 
 void AppendUtf8(std::string& text, char32_t code) {
     const auto put = [&](unsigned value) { text.push_back(static_cast<char>(value)); };
@@ -69,17 +64,12 @@ void AppendUtf16(std::u16string& wide, char32_t code) {
     wide.push_back(static_cast<char16_t>(FirstLowSurrogate + (offset & SurrogatePayload)));
 }
 
-// The code point of the sequence at the start of `text` and its length in bytes; Replacement and
-// a length of 1 when no whole character starts there.
-struct Decoded {
-    char32_t Code;
-    std::size_t Length;
-};
+}  // namespace
 
-Decoded DecodeOne(std::string_view text) {
+Utf8Character FirstUtf8Character(std::string_view text) {
     const auto lead = static_cast<std::uint8_t>(text[0]);
     if (lead <= LastOneByte) {
-        return {lead, 1};
+        return {lead, 1, true};
     }
     for (std::size_t extra = 1; extra <= LongerLeads.size(); ++extra) {
         const LeadByte& form = LongerLeads[extra - 1];
@@ -93,19 +83,17 @@ Decoded DecodeOne(std::string_view text) {
         for (std::size_t i = 1; i <= extra; ++i) {
             const auto byte = static_cast<std::uint8_t>(text[i]);
             if ((byte & ContinuationMask) != ContinuationMark) {
-                return {Replacement, 1};
+                return {Replacement, 1, false};
             }
             code = (code << ContinuationBits) | (byte & ContinuationPayload);
         }
         if (code < form.Smallest || code > LastCodePoint) {
             break;
         }
-        return {code, extra + 1};
+        return {code, extra + 1, true};
     }
-    return {Replacement, 1};
+    return {Replacement, 1, false};
 }
-
-}  // namespace
 
 std::string Utf8FromUtf16(std::u16string_view wide) {
     std::string text;
@@ -126,7 +114,7 @@ std::u16string Utf16FromUtf8(std::string_view text) {
     std::u16string wide;
     wide.reserve(text.size());
     while (!text.empty()) {
-        const Decoded decoded = DecodeOne(text);
+        const Utf8Character decoded = FirstUtf8Character(text);
         AppendUtf16(wide, decoded.Code);
         text.remove_prefix(decoded.Length);
     }

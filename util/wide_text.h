@@ -11,9 +11,27 @@
 inline constexpr char16_t FirstHighSurrogate = 0xD800;
 inline constexpr char16_t FirstLowSurrogate = 0xDC00;
 
+inline constexpr char16_t LastLowSurrogate = 0xDFFF;
+
 inline constexpr bool IsHighSurrogate(char32_t unit) {
     return unit >= FirstHighSurrogate && unit < FirstLowSurrogate;
 }
+
+inline constexpr bool IsLowSurrogate(char32_t unit) {
+    return unit >= FirstLowSurrogate && unit <= LastLowSurrogate;
+}
+
+// The character that `text` (not empty) starts with: its code point and its length in bytes.
+// Where no whole character starts (a stray continuation byte, an overlong or cut sequence, a
+// code point beyond U+10FFFF), Whole is false, the code point U+FFFD and the length 1. A
+// surrogate's code point in three bytes counts as whole here (see above).
+struct Utf8Character {
+    char32_t Code;
+    std::size_t Length;
+    bool Whole;
+};
+
+Utf8Character FirstUtf8Character(std::string_view text);
 
 std::string Utf8FromUtf16(std::u16string_view wide);
 

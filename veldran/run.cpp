@@ -1,5 +1,6 @@
 #include "veldran/run.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "cli/source_bytes.h"
 #include "convert/mod_to_kvl.h"
 #include "util/escaped_text.h"
+#include "util/file_io.h"
+#include "util/path_name.h"
 #include "util/target_file.h"
 
 namespace {
@@ -22,7 +25,8 @@ constexpr std::string_view FileNotFound = "File not found.";
 constexpr ConverterHelpWords HelpWords = {
     .About = {},
     .Source = "  modname        MOD module to read; \".MOD\" is added to a name without a \".\"",
-    .Target = "  kvlname        KVL module to write; default: modname with the extension \".KVL\"",
+    .Target = "  kvlname        KVL module to write, or the folder to write it into; default:",
+    .TargetMore = "                 modname with the extension \".KVL\"",
     .Verbose = "what it lost in conversion",
     .DashName = "-x.mod",
     .Note = {},
@@ -34,24 +38,25 @@ std::string CannotReadMessage(const std::string& name, SystemError error) {
     return "Cannot read " + DisplayName(name) + ": " + ErrorText(error);
 }
 
-VeldranExit ExitFor(ConversionStatus status) {
+ConverterExit ExitFor(ConversionStatus status) {
     switch (status) {
         case ConversionStatus::NotAModule:
-            return VeldranExit::UnknownType;
+            return ConverterExit::NotAModule;
         case ConversionStatus::DoesNotFit:
-            return VeldranExit::NotRepresentable;
+            return ConverterExit::DoesNotFit;
         case ConversionStatus::OutOfMemory:
-            return VeldranExit::OutOfMemory;
+            return ConverterExit::OutOfMemory;
         case ConversionStatus::Converted:
             break;
     }
-    return VeldranExit::Converted;
+    return ConverterExit::Converted;
 }
 
-VeldranExit Convert(const FileNames& names, bool verbose, Messages& messages) {
+ConverterExit Convert(const FileNames& names, const CommandLine& line, Messages& messages) {
+    const bool verbose = line.Verbose;
     OwnedSong song;
     if (!song.Ready()) {
-        return Fail(messages, NotEnoughMemory, VeldranExit::OutOfMemory);
+        return Fail(messages, NotEnoughMemory, ConverterExit::OutOfMemory);
     }
 
     SourceBytes source = ReadSourceBytes(names.Source, LargestModFile);
@@ -59,13 +64,20 @@ VeldranExit Convert(const FileNames& names, bool verbose, Messages& messages) {
         case SourceReadStatus::Read:
             break;
         case SourceReadStatus::CannotOpen:
+            // A file that is there but cannot be opened (no permission, no descriptor left,
+            // another program holding it) is not "not found": the user needs the real reason.
+            if (!IsMissing(source.Error)) {
+                return Fail(messages, CannotReadMessage(names.Source, source.Error),
+                            ConverterExit::CannotRead);
+            }
+            return Fail(messages, FileNotFound, ConverterExit::CannotOpen);
         case SourceReadStatus::NotRegular:
-            return Fail(messages, FileNotFound, VeldranExit::FileNotFound);
+            return Fail(messages, FileNotFound, ConverterExit::CannotOpen);
         case SourceReadStatus::CannotRead:
             return Fail(messages, CannotReadMessage(names.Source, source.Error),
-                        VeldranExit::CannotRead);
+                        ConverterExit::CannotRead);
         case SourceReadStatus::OutOfMemory:
-            return Fail(messages, NotEnoughMemory, VeldranExit::OutOfMemory);
+            return Fail(messages, NotEnoughMemory, ConverterExit::OutOfMemory);
     }
 
     KvlImage image;
@@ -78,21 +90,23 @@ VeldranExit Convert(const FileNames& names, bool verbose, Messages& messages) {
     }
     // The source is the run's own copy: its bodies turn unsigned where they lie.
     FlipWhereTheyLie(image.File, source.Writable());
-    const SystemError error = WriteTargetFile(names.Target, image.File.View());
-    if (error != 0) {
-        return Fail(messages, "Cannot write " + DisplayName(names.Target) + ": " + ErrorText(error),
-                    VeldranExit::CannotWrite);
+    const TargetWrite written =
+        WriteTargetFile(names.Target, image.File.View(), {.Sync = line.Sync});
+    if (!written.Written()) {
+        return Fail(messages,
+                    "Cannot write " + DisplayName(names.Target) + ": " + WhyNotWritten(written),
+                    ConverterExit::CannotWrite);
     }
     if (verbose) {
         SayText(messages, ReportText(DisplayName(names.Source), DisplayName(names.Target), report));
     }
-    return VeldranExit::Converted;
+    return ConverterExit::Converted;
 }
 
-VeldranExit Run(const CommandLine& line, Messages& messages) {
+ConverterExit Run(const CommandLine& line, Messages& messages) {
     if (line.Asked == Request::Version) {
         Say(messages, VeldranBanner);
-        return VeldranExit::Shown;
+        return ConverterExit::Shown;
     }
     Say(messages, "");
     Say(messages, VeldranBanner);
@@ -101,26 +115,47 @@ VeldranExit Run(const CommandLine& line, Messages& messages) {
         for (const std::string& help : ConverterHelp(HelpWords)) {
             Say(messages, help);
         }
-        return VeldranExit::Shown;
+        return ConverterExit::Shown;
     }
     if (line.Asked == Request::UnknownOption || line.Names.empty() || line.Names.size() > 2) {
-        return Fail(messages, VeldranUsage, VeldranExit::Usage);
+        return Fail(messages, VeldranUsage, ConverterExit::Usage);
     }
     const std::string_view target = line.Names.size() == 2 ? line.Names[1] : std::string_view();
     // The texts of a run need memory too; where the system refuses it, the run says so as it does
     // when a block is refused.
     try {
-        return Convert(NamesForRun(line.Names[0], target, ModToKvl), line.Verbose, messages);
+        const RunNames run = NamesOfRun(line.Names[0], target, ModToKvl);
+        switch (run.Sources) {
+            case RunSources::NoMatch:
+                return Fail(messages, FileNotFound, ConverterExit::CannotOpen);
+            case RunSources::TargetNotAFolder:
+                return Fail(messages, VeldranUsage, ConverterExit::Usage);
+            case RunSources::One:
+            case RunSources::EachMatch:
+                break;
+        }
+        ConverterExit worst = ConverterExit::Converted;
+        for (const FileNames& names : run.Names) {
+            // Each message of a wildcard's file follows the file's name.
+            if (run.Sources == RunSources::EachMatch) {
+                messages.About = DisplayName(names.Source) + ": ";
+            }
+            worst = std::max(worst, Convert(names, line, messages));
+        }
+        messages.About.clear();
+        return worst;
     } catch (const std::bad_alloc&) {
-        return Fail(messages, NotEnoughMemory, VeldranExit::OutOfMemory);
+        messages.About.clear();
+        return Fail(messages, NotEnoughMemory, ConverterExit::OutOfMemory);
     }
 }
 
 }  // namespace
 
-VeldranExit RunVeldran(std::span<const std::string_view> arguments, const Console& console) {
+ConverterExit RunVeldran(std::span<const std::string_view> arguments, const Console& console) {
     // The converter's messages follow its banner on one console, standard output, where the
     // users of its command line have always read them and their scripts look for them.
     Messages messages{.Out = console, .Errors = console, .ComplaintPrefix = {}};
-    return FinalExit(messages, Run(ParseCommandLine(arguments), messages), VeldranExit::OutputLost);
+    return FinalExit(messages, Run(ParseCommandLine(arguments), messages),
+                     ConverterExit::OutputLost);
 }

@@ -30,8 +30,8 @@ BUILD_PACKAGES=(cmake make g++ libc6-dev)
 # What the manual pages' tests need: groff to check them, man to render them.
 DOC_PACKAGES=(groff-base man-db)
 
-# What the libxmp oracle needs besides that: its test and scripts/oracle-check.
-ORACLE_PACKAGES=(libxmp-dev pkg-config)
+# What the two oracles need besides that: their tests and scripts/oracle-check.
+ORACLE_PACKAGES=(libxmp-dev libopenmpt-dev pkg-config)
 
 # What scripts/fuzz needs besides the build: clang++ with its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)

@@ -134,3 +134,102 @@ LibxmpRender RenderWithLibxmp(std::span<const std::uint8_t> bytes, std::size_t m
     xmp_release_module(context.get());
     return render;
 }
+
+namespace {
+
+// A module loaded into a context of its own and made ready to play.
+struct Player {
+    Context Handle{xmp_create_context()};
+    std::string Tracker;
+    std::string Error;
+    bool Loaded = false;
+
+    explicit Player(std::span<const std::uint8_t> bytes, int rate) {
+        if (!Handle) {
+            Error = "libxmp cannot make a context";
+            return;
+        }
+        const int loaded = xmp_load_module_from_memory(Handle.get(), bytes.data(),
+                                                       static_cast<long>(bytes.size()));
+        if (loaded != 0) {
+            Error = LibxmpError(loaded);
+            return;
+        }
+        Loaded = true;
+        xmp_module_info info{};
+        xmp_get_module_info(Handle.get(), &info);
+        Tracker = info.mod->type;
+        if (xmp_start_player(Handle.get(), rate, 0) != 0) {
+            Error = "libxmp cannot start its player";
+        }
+    }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+    ~Player() {
+        if (Loaded) {
+            if (Error.empty()) {
+                xmp_end_player(Handle.get());
+            }
+            xmp_release_module(Handle.get());
+        }
+    }
+
+    // The next frame's samples; empty at the song's end or when it comes round again.
+    std::span<const std::int16_t> Next() {
+        xmp_frame_info frame{};
+        if (xmp_play_frame(Handle.get()) != 0) {
+            return {};
+        }
+        xmp_get_frame_info(Handle.get(), &frame);
+        if (frame.loop_count > 0) {
+            return {};
+        }
+        return {static_cast<const std::int16_t*>(frame.buffer),
+                static_cast<std::size_t>(frame.buffer_size) / sizeof(std::int16_t)};
+    }
+};
+
+}  // namespace
+
+LibxmpRenderComparison CompareLibxmpRenders(std::span<const std::uint8_t> first,
+                                            std::span<const std::uint8_t> second) {
+    constexpr int Rate = LibxmpRenderRate;
+    constexpr std::size_t Stereo = 2;
+    // No song is played longer than this, whatever it does.
+    constexpr std::size_t MaxSamples = std::size_t{Rate} * Stereo * 60 * 60;
+    LibxmpRenderComparison comparison;
+    Player one(first, Rate), other(second, Rate);
+    if (!one.Error.empty() || !other.Error.empty()) {
+        comparison.Error = one.Error.empty() ? other.Error : one.Error;
+        return comparison;
+    }
+    if (one.Tracker != other.Tracker) {
+        comparison.Trackers = one.Tracker + ", " + other.Tracker;
+        return comparison;
+    }
+    // Frame by frame from each; what one has played beyond the other waits for the other.
+    std::vector<std::int16_t> ones, others;
+    std::size_t compared = 0;
+    bool one_ended = false, other_ended = false;
+    while (compared < MaxSamples && !(one_ended && other_ended)) {
+        const std::span<const std::int16_t> next = one.Next(), next_other = other.Next();
+        one_ended = one_ended || next.empty();
+        other_ended = other_ended || next_other.empty();
+        ones.insert(ones.end(), next.begin(), next.end());
+        others.insert(others.end(), next_other.begin(), next_other.end());
+        const auto both = static_cast<std::ptrdiff_t>(std::min(ones.size(), others.size()));
+        const auto differ = std::mismatch(ones.begin(), ones.begin() + both, others.begin());
+        const bool left_over = (one_ended && others.size() > ones.size()) ||
+                               (other_ended && ones.size() > others.size());
+        if (differ.first != ones.begin() + both || left_over) {
+            comparison.FirstDiffering =
+                (compared + static_cast<std::size_t>(differ.first - ones.begin())) / Stereo;
+            return comparison;
+        }
+        compared += static_cast<std::size_t>(both);
+        ones.erase(ones.begin(), ones.begin() + both);
+        others.erase(others.begin(), others.begin() + both);
+    }
+    comparison.Frames = compared / Stereo;
+    return comparison;
+}

@@ -59,3 +59,20 @@ struct LibxmpRender {
 };
 
 LibxmpRender RenderWithLibxmp(std::span<const std::uint8_t> bytes, std::size_t max_frames);
+
+// Two modules played side by side by libxmp's player, LibxmpRenderRate stereo 16-bit with its
+// default mixing otherwise, compared frame by frame until either song ends or comes round to a
+// position it played, without keeping either sound. libxmp takes some details of a module for signs
+// of the tracker that made it and plays that tracker's quirks: when it takes the two for different
+// trackers' modules, they are not compared and Trackers says which.
+inline constexpr int LibxmpRenderRate = 44100;
+
+struct LibxmpRenderComparison {
+    std::size_t Frames = 0;  // samples of both channels alike: the whole render when they agree
+    std::optional<std::size_t> FirstDiffering;  // in frames of the output, at 44,100 a second
+    std::string Trackers;  // "X, Y" when libxmp takes the first for X's module, the second for Y's
+    std::string Error;     // why libxmp did not play one of them, when it did not
+};
+
+LibxmpRenderComparison CompareLibxmpRenders(std::span<const std::uint8_t> first,
+                                            std::span<const std::uint8_t> second);

@@ -1,18 +1,25 @@
-// Checks a collection: converts every module in the folders given with the converter and
-// compares each result with libxmp's reading of the same file. One line per file, then
-//   N files, M cells, K samples checked, J mismatches
+// Checks a collection with two independent MOD readers: converts every module in the folders
+// given with the converter and compares each result with libxmp's and with libopenmpt's reading
+// of the same file. One line per file, with each reader's part, and the mismatches under it, each
+// named with the reader that found it; then
+//   N files
+//   libxmp: M cells, K samples checked, J mismatches
+//   libopenmpt: M cells, T texts checked, J mismatches
 // With --round-trip, each module goes the way back too, MOD to KVL to MOD: veldran must give
-// back its KVL module byte for byte from kvl2mod's MOD module, and libxmp must read that MOD
-// module as the source but for what the KVL module loses. The summary is then
-//   N files: I round trips identical, M cells, K samples checked, J mismatches
+// back its KVL module byte for byte from kvl2mod's MOD module, and each reader must read that
+// MOD module as the source but for what the KVL module loses, and play it to the same sound when
+// nothing is lost. The summary is then
+//   N files: I round trips identical
+//   libxmp: M cells, K samples, R renders checked, L losses heard, J mismatches
+//   libopenmpt: M cells, T texts, R renders checked, L losses heard, J mismatches
 //
 //   oracle_check [--round-trip] DIR|FILE...
 //
 // In a folder, every regular file whose name ends in ".mod" or starts with "mod." (the Amiga
 // habit), in any case, is checked, in all subfolders; a file named on the command line is
-// checked whatever its name. Exit code: 0 when every file converted agrees with libxmp or was
-// refused by the converter, 1 on any mismatch, 2 on a wrong command line or unreadable
-// folder, 3 when there was no mismatch but libxmp could not read some converted file.
+// checked whatever its name. Exit code: 0 when every file converted agrees with both readers or
+// was refused by the converter, 1 on any mismatch, 2 on a wrong command line or unreadable
+// folder, 3 when there was no mismatch but a reader could not read some converted file.
 
 #include <algorithm>
 #include <cctype>
@@ -24,6 +31,8 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/oracle/collection_report.h"
+#include "tests/oracle/openmpt_compare.h"
 #include "tests/oracle/oracle_compare.h"
 
 namespace fs = std::filesystem;
@@ -86,44 +95,24 @@ bool ReadWhole(const fs::path& path, std::vector<std::uint8_t>& bytes) {
     return !in.bad();
 }
 
-std::string Count(std::size_t n, const std::string& thing) {
-    return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
-}
+using Check = OracleReport (*)(std::string_view name, std::span<const std::uint8_t> source);
 
-struct Totals {
-    std::size_t Files = 0, Cells = 0, Samples = 0, Mismatches = 0, Refused = 0, NotChecked = 0;
-    std::size_t Identical = 0;  // round trips that gave back the KVL module
+// The two readers, each with its check one way and its check of the round trip.
+struct Reader {
+    const char* Name;
+    bool ReadsSamples;
+    Check OneWay;
+    Check RoundTrip;
 };
 
-void PrintReport(const std::string& name, const OracleReport& report, Totals& totals) {
-    const std::string truncated = report.Truncated ? " (the file is cut short)" : "";
-    totals.Identical += report.RoundTripIdentical ? 1 : 0;
-    switch (report.Outcome) {
-        case OracleOutcome::Refused:
-            ++totals.Refused;
-            std::cout << name << ": refused: " << report.Reason << "\n";
-            return;
-        case OracleOutcome::NotChecked:
-            ++totals.NotChecked;
-            std::cout << name << ": not checked: " << report.Reason << truncated << "\n";
-            return;
-        case OracleOutcome::Compared:
-            break;
-    }
-    totals.Cells += report.Cells;
-    totals.Samples += report.Samples;
-    totals.Mismatches += report.MismatchCount;
-    if (report.MismatchCount == 0) {
-        std::cout << name << ": ok, " << Count(report.Cells, "cell") << ", "
-                  << Count(report.Samples, "sample") << truncated << "\n";
-        return;
-    }
-    std::cout << name << ": " << Count(report.MismatchCount, "mismatch") << truncated << "\n";
-    for (const std::string& line : report.Mismatches) {
-        std::cout << "  " << line << "\n";
-    }
-    if (report.MismatchCount > report.Mismatches.size()) {
-        std::cout << "  ... and " << report.MismatchCount - report.Mismatches.size() << " more\n";
+constexpr Reader Readers[] = {
+    {"libxmp", true, CheckModule, CheckRoundTrip},
+    {"libopenmpt", false, CheckModuleWithOpenmpt, CheckRoundTripWithOpenmpt},
+};
+
+void Print(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        std::cout << line << "\n";
     }
 }
 
@@ -143,33 +132,27 @@ int main(int argc, char** argv) {
     if (!Collect(arguments, files)) {
         return Usage;
     }
-    Totals totals;
+    CollectionReport report{.RoundTrip = round_trip, .Readers = {}};
+    for (const Reader& reader : Readers) {
+        report.Readers.push_back({.Name = reader.Name, .ReadsSamples = reader.ReadsSamples});
+    }
     for (const fs::path& file : files) {
-        ++totals.Files;
+        const std::string name = file.string();
         std::vector<std::uint8_t> bytes;
         if (!ReadWhole(file, bytes)) {
-            ++totals.NotChecked;
-            std::cout << file.string() << ": not checked: cannot be read\n";
+            Print({report.UnreadableLine(name)});
             continue;
         }
-        const std::string name = file.string();
-        PrintReport(name, round_trip ? CheckRoundTrip(name, bytes) : CheckModule(name, bytes),
-                    totals);
+        std::vector<OracleReport> reports;
+        for (const Reader& reader : Readers) {
+            reports.push_back(round_trip ? reader.RoundTrip(name, bytes)
+                                         : reader.OneWay(name, bytes));
+        }
+        Print(report.FileLines(name, reports));
     }
-    if (totals.Refused > 0 || totals.NotChecked > 0) {
-        std::cout << totals.Refused << " refused by the converter, " << totals.NotChecked
-                  << " not checked\n";
-    }
-    if (round_trip) {
-        std::cout << totals.Files << " files: " << totals.Identical << " round trips identical, "
-                  << totals.Cells << " cells, " << totals.Samples << " samples checked, "
-                  << totals.Mismatches << " mismatches\n";
-    } else {
-        std::cout << totals.Files << " files, " << totals.Cells << " cells, " << totals.Samples
-                  << " samples checked, " << totals.Mismatches << " mismatches\n";
-    }
-    if (totals.Mismatches > 0) {
+    Print(report.SummaryLines());
+    if (report.Mismatches() > 0) {
         return Mismatches;
     }
-    return totals.NotChecked > 0 ? SomeNotChecked : AllAgree;
+    return report.NotChecked() > 0 ? SomeNotChecked : AllAgree;
 }

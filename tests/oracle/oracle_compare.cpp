@@ -6,13 +6,12 @@
 #include <optional>
 #include <string_view>
 
-#include "convert/kvl_to_mod.h"
-#include "convert/mod_to_kvl.h"
 #include "kvl/kvl_reader.h"
-#include "kvl/kvl_writer.h"
+#include "tests/oracle/in_process.h"
+#include "tests/oracle/kvl_rules.h"
 #include "tests/oracle/libxmp_module.h"
 #include "tests/support/mod_builder.h"
-#include "tests/support/test_song.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -21,43 +20,11 @@ namespace {
 // accounting below needs (raw periods and effects, sample header bytes, where bodies lie).
 
 namespace Source {
-constexpr std::size_t SampleHeadersAt = 20;
-constexpr std::size_t SampleHeaderSize = 30;
-constexpr std::size_t SampleCount = 31;
-constexpr std::size_t LengthInHeader = 22;  // 2 bytes, big-endian, in words
-constexpr std::size_t FinetuneInHeader = 24;
-constexpr std::size_t VolumeInHeader = 25;
-constexpr std::size_t OrdersAt = 952;
-constexpr std::size_t OrderCount = 128;
-constexpr std::size_t SignatureAt = 1080;
-constexpr std::size_t PatternsAt = 1084;
-constexpr std::size_t Rows = 64;
-constexpr std::size_t CellSize = 4;
-constexpr std::size_t BytesPerWord = 2;
+using namespace ModFile;
 // A cell's bytes b0 b1 b2 b3: the period is the low 4 bits of b0, then b1; the effect the low
 // 4 bits of b2; the parameter b3. libxmp gives the instrument, so the oracle needs no more.
 constexpr std::uint8_t LowNibble = 0x0F;
 }  // namespace Source
-
-// The MOD format's effect numbers.
-enum ModEffect : std::uint8_t {
-    Arpeggio = 0,
-    PortamentoUp = 1,
-    PortamentoDown = 2,
-    TonePortamento = 3,
-    Vibrato = 4,
-    TonePortamentoVolumeSlide = 5,
-    VibratoVolumeSlide = 6,
-    Tremolo = 7,
-    Panning = 8,
-    SampleOffset = 9,
-    VolumeSlide = 10,
-    PositionJump = 11,
-    SetVolume = 12,
-    PatternBreak = 13,
-    Extended = 14,
-    SetSpeed = 15,
-};
 
 struct RawCell {
     std::uint16_t Period = 0;
@@ -127,139 +94,6 @@ struct RawSource {
 };
 
 // ---------------------------------------------------------------------------------------------
-// What KVL keeps of a MOD cell, by the target format's own rules. Every loss the conversion
-// makes on purpose is here and nowhere else.
-
-namespace KvlRules {
-
-constexpr std::uint8_t NoNote = 63;
-constexpr std::uint8_t NoVolume = 127;
-constexpr std::uint8_t NoEffect = 15;
-constexpr std::uint8_t NoParameter = 255;
-constexpr std::uint8_t MaxVolume = 64;
-constexpr std::uint8_t InstrumentBits = 0x7F;
-constexpr std::uint8_t VolumeParameterBits = 0x7F;
-
-// The KVL format's 60 periods, written out here on their own so that a wrong entry in the
-// converter's table cannot hide behind the same wrong entry.
-constexpr std::array<int, 60> Periods = {
-    1712, 1616, 1525, 1440, 1359, 1283, 1211, 1143, 1078, 1018, 961, 907,  //
-    856,  808,  763,  720,  679,  641,  605,  571,  539,  509,  480, 453,  //
-    428,  404,  381,  360,  340,  321,  303,  286,  270,  254,  240, 229,  //
-    214,  202,  191,  180,  170,  160,  151,  143,  135,  127,  120, 113,  //
-    107,  101,  95,   90,   85,   80,   76,   71,   67,   64,   60,  57,
-};
-constexpr int LastNote = Periods.size() - 1;
-
-// libxmp takes a period to its nearest note; KVL takes it to the entry with the larger period
-// (the lower pitch), so a period just above an entry lands one note lower. Periods below the
-// table's last entry all give the last note; above its first, no note.
-std::uint8_t Note(std::uint8_t libxmp_note, int period) {
-    if (libxmp_note == 0) {
-        return NoNote;
-    }
-    int note = std::min(libxmp_note - LibxmpNoteOffset, LastNote);
-    if (note >= 0 && period > Periods[note]) {
-        --note;
-    }
-    return note < 0 ? NoNote : static_cast<std::uint8_t>(note);
-}
-
-// The oracle's own reading of the period must fit libxmp's note: strictly between the entries
-// on either side of it. Only notes with an entry on both sides are checked.
-bool PeriodFitsNote(std::uint8_t libxmp_note, int period) {
-    const int nearest = libxmp_note - LibxmpNoteOffset;
-    return libxmp_note == 0 || nearest <= 0 || nearest >= LastNote ||
-           (period < Periods[nearest - 1] && period > Periods[nearest + 1]);
-}
-
-// Zero-based, in seven bits: instrument 0 (none) and 128 both give 127 (none), 129 gives 0.
-std::uint8_t Instrument(std::uint8_t libxmp_instrument) {
-    return static_cast<std::uint8_t>(libxmp_instrument - 1) & InstrumentBits;
-}
-
-// A stored KVL cell's fields, by the format's bit layout written out here on its own: note in
-// bits 0-5, instrument 6-12, volume 13-19, effect code 20-23, parameter 24-31.
-struct Cell {
-    std::uint8_t Note, Instrument, Volume, Code, Parameter;
-};
-
-constexpr unsigned NoteShift = 0, InstrumentShift = 6, VolumeShift = 13, CodeShift = 20,
-                   ParameterShift = 24;
-constexpr std::uint32_t NoteMask = 0x3F, SevenBits = 0x7F, CodeMask = 0x0F, ParameterMask = 0xFF;
-constexpr std::uint32_t EmptyCell = 0xFFFFFFFF;
-
-Cell Unpack(std::uint32_t cell) {
-    return {
-        .Note = static_cast<std::uint8_t>(cell >> NoteShift & NoteMask),
-        .Instrument = static_cast<std::uint8_t>(cell >> InstrumentShift & SevenBits),
-        .Volume = static_cast<std::uint8_t>(cell >> VolumeShift & SevenBits),
-        .Code = static_cast<std::uint8_t>(cell >> CodeShift & CodeMask),
-        .Parameter = static_cast<std::uint8_t>(cell >> ParameterShift & ParameterMask),
-    };
-}
-
-struct Effect {
-    std::uint8_t Code = NoEffect;
-    std::uint8_t Parameter = NoParameter;
-    std::uint8_t Volume = NoVolume;
-};
-
-// KVL effect code of each MOD effect number; Dropped where KVL has no such effect.
-constexpr std::uint8_t Dropped = NoEffect;
-constexpr std::array<std::uint8_t, 16> CodeOf = {
-    6,        // 0 arpeggio
-    4,        // 1 portamento up
-    3,        // 2 portamento down
-    13,       // 3 tone portamento
-    1,        // 4 vibrato
-    7,        // 5 tone portamento and volume slide
-    8,        // 6 vibrato and volume slide
-    10,       // 7 tremolo
-    Dropped,  // 8 panning
-    14,       // 9 sample offset
-    11,       // 10 volume slide
-    9,        // 11 position jump
-    Dropped,  // 12 set volume: moves to the volume field
-    2,        // 13 pattern break
-    Dropped,  // 14 extended commands
-    0,        // 15 set speed
-};
-
-// The way back: the MOD effect of a KVL effect code, the one whose code it is in the table above.
-// None for the codes no MOD effect has.
-std::optional<std::uint8_t> ModEffectOf(std::uint8_t code) {
-    for (std::size_t effect = 0; effect < CodeOf.size(); ++effect) {
-        if (CodeOf[effect] == code && code != Dropped) {
-            return static_cast<std::uint8_t>(effect);
-        }
-    }
-    return std::nullopt;
-}
-
-Effect EffectOf(std::uint8_t effect, std::uint8_t parameter) {
-    switch (effect) {
-        case Arpeggio:
-            // Arpeggio 0 is no effect at all: that is what an empty MOD cell holds.
-            return parameter == 0 ? Effect{}
-                                  : Effect{.Code = CodeOf[effect], .Parameter = parameter};
-        case SetVolume:
-            // Masked first, then limited: 0x80 gives 0, 0xFF gives 64.
-            return {.Volume = std::min<std::uint8_t>(parameter & VolumeParameterBits, MaxVolume)};
-        case PatternBreak:
-            // KVL's pattern break always goes to row 0: the row number is dropped.
-            return {.Code = CodeOf[effect], .Parameter = 0};
-        case Panning:
-        case Extended:
-            return {};
-        default:
-            return {.Code = CodeOf[effect], .Parameter = parameter};
-    }
-}
-
-}  // namespace KvlRules
-
-// ---------------------------------------------------------------------------------------------
 // What libxmp itself changes when it loads a MOD file, each found with a small fixture (see
 // oracle_test.cpp) and undone or left out of the comparison here, and nowhere else.
 
@@ -304,7 +138,7 @@ constexpr ShownEffect Nothing{Arpeggio, 0};
 constexpr std::uint8_t FineVolumeUpByNothing = 0xA0;
 constexpr std::uint8_t FineVolumeDownByNothing = 0xB0;
 
-bool AnyOf(std::uint8_t effect, std::initializer_list<ModEffect> effects) {
+bool AnyOf(std::uint8_t effect, std::initializer_list<ModEffectNumber> effects) {
     return std::find(effects.begin(), effects.end(), effect) != effects.end();
 }
 
@@ -358,35 +192,6 @@ bool CutShort(const RawSource& raw, std::size_t slot) {
 // ---------------------------------------------------------------------------------------------
 // The comparison.
 
-struct Comparison {
-    std::string_view Name;
-    OracleReport& Report;
-
-    void Problem(const std::string& place, const std::string& what) {
-        ++Report.MismatchCount;
-        if (Report.Mismatches.size() < MaxListedMismatches) {
-            Report.Mismatches.push_back(std::string(Name) + ": " + place + ": " + what);
-        }
-    }
-
-    void Expect(const std::string& place, const std::string& field, long kvl, long expected,
-                const std::string& why = {}) {
-        if (kvl != expected) {
-            Problem(place, field + ": KVL has " + std::to_string(kvl) + ", expected " +
-                               std::to_string(expected) + (why.empty() ? "" : " (" + why + ")"));
-        }
-    }
-};
-
-std::string CellPlace(std::size_t pattern, std::size_t row, std::size_t channel) {
-    return "pattern " + std::to_string(pattern) + " row " + std::to_string(row) + " channel " +
-           std::to_string(channel);
-}
-
-std::string SamplePlace(std::size_t slot) {
-    return "sample " + std::to_string(slot + 1);
-}
-
 void CompareOrders(Comparison& compare, const KvlModule& kvl, const LibxmpModule& xmp) {
     constexpr std::uint8_t EndMarker = 255;
     // KVL keeps all 256 entries as libxmp holds them, except for the end marker at the song
@@ -403,11 +208,11 @@ void CompareCell(Comparison& compare, const std::string& place, KvlRules::Cell k
     if (cell.Volume != 0 || cell.SecondEffect != 0 || cell.SecondParameter != 0) {
         compare.Problem(place, "libxmp shows a volume column or second effect, which MOD has not");
     }
-    if (!KvlRules::PeriodFitsNote(cell.Note, raw.Period)) {
+    if (!KvlRules::PeriodFitsNote(cell.Note, raw.Period, LibxmpNoteOffset)) {
         compare.Problem(place, "the source period " + std::to_string(raw.Period) +
                                    " does not fit libxmp's note " + std::to_string(cell.Note));
     }
-    const std::uint8_t note = KvlRules::Note(cell.Note, raw.Period);
+    const std::uint8_t note = KvlRules::Note(cell.Note, raw.Period, LibxmpNoteOffset);
     compare.Expect(place, "note", kvl.Note, note,
                    "libxmp note " + std::to_string(cell.Note) + ", source period " +
                        std::to_string(raw.Period));
@@ -509,33 +314,6 @@ void CompareSamples(Comparison& compare, const KvlModule& kvl, const LibxmpModul
     }
 }
 
-// The converter's conversion, in process: the program's own.
-struct Conversion {
-    std::string Refusal;  // the converter's message when it refuses the file
-    std::string Failure;  // a conversion that went wrong otherwise
-    std::vector<std::uint8_t> Kvl;
-};
-
-Conversion Convert(std::span<const std::uint8_t> source) {
-    Conversion conversion;
-    TestSong song;
-    KvlImage image;
-    const ConversionReport report = ConvertModToKvl(song.Model, source, false, image);
-    switch (report.Status) {
-        case ConversionStatus::Converted:
-            conversion.Kvl = GatheredBytes(image.File);
-            break;
-        case ConversionStatus::NotAModule:
-        case ConversionStatus::DoesNotFit:
-            conversion.Refusal = report.Message;
-            break;
-        case ConversionStatus::OutOfMemory:
-            conversion.Failure = "the converter could not load the file";
-            break;
-    }
-    return conversion;
-}
-
 // ---------------------------------------------------------------------------------------------
 // The round trip: libxmp's reading of kvl2mod's MOD module against its reading of the source.
 
@@ -557,7 +335,7 @@ std::string Shown(const ModForm& cell) {
 // keeps of it (the same rules as the conversion's comparison), turned back into MOD terms. Where
 // nothing is lost that is the cell as it was.
 ModForm ExpectedBack(const LibxmpCell& cell, const RawCell& raw, bool startrekker) {
-    const std::uint8_t note = KvlRules::Note(cell.Note, raw.Period);
+    const std::uint8_t note = KvlRules::Note(cell.Note, raw.Period, LibxmpNoteOffset);
     const std::uint8_t instrument = KvlRules::Instrument(cell.Instrument);
     const LibxmpChanges::ShownEffect held = LibxmpChanges::ModEffect(cell, raw, startrekker);
     const KvlRules::Effect kept = KvlRules::EffectOf(held.Effect, held.Parameter);
@@ -573,9 +351,9 @@ ModForm ExpectedBack(const LibxmpCell& cell, const RawCell& raw, bool startrekke
     return back;
 }
 
-// The round trip's cell as it holds it, undoing what libxmp changes on load.
-ModForm HeldBack(const LibxmpCell& cell, const RawCell& raw) {
-    const LibxmpChanges::ShownEffect held = LibxmpChanges::ModEffect(cell, raw, false);
+// A cell as the module holds it, undoing what libxmp changes on load.
+ModForm HeldBack(const LibxmpCell& cell, const RawCell& raw, bool startrekker = false) {
+    const LibxmpChanges::ShownEffect held = LibxmpChanges::ModEffect(cell, raw, startrekker);
     return {.Note = cell.Note,
             .Instrument = cell.Instrument,
             .Effect = held.Effect,
@@ -614,6 +392,8 @@ void CompareBackCells(Comparison& compare, const LibxmpModule& xmp, const RawSou
                 if (got != want) {
                     compare.Problem(CellPlace(p, r, c), "the round trip has " + Shown(got) +
                                                             ", expected " + Shown(want));
+                } else if (got != HeldBack(xmp.Cell(p, r, c), raw.Cell(p, r, c), startrekker)) {
+                    ++compare.Report.LossesHeard;
                 }
                 ++compare.Report.Cells;
             }
@@ -673,14 +453,38 @@ LibxmpLoad LoadSourceWithLibxmp(const RawSource& raw, const LibxmpChanges::Accep
     return loaded;
 }
 
-// kvl2mod's conversion of KVL bytes, in process, with the same reader and writer as the program.
-std::optional<Bytes> Kvl2ModOf(std::span<const std::uint8_t> kvl) {
-    TestSong song;
-    ModImage image;
-    if (!ConvertKvlToMod(song.Model, kvl, kvl.size(), false, image).Converted()) {
-        return std::nullopt;
+// The source as the round trip must sound: with what kvl2mod writes where libxmp reads a sign of
+// the tracker that made a module and the song keeps nothing, 127 in the restart byte, which
+// libxmp's render does not reach, and "no loop" as a loop of one word.
+Bytes ExpectedSound(std::span<const std::uint8_t> source) {
+    Bytes expected(source.begin(), source.end());
+    expected[ModFile::RestartAt] = ModFile::NoRestart;
+    for (std::size_t i = 0; i < Source::SampleCount; ++i) {
+        const std::size_t loop =
+            Source::SampleHeadersAt + i * Source::SampleHeaderSize + ModFile::LoopLengthInHeader;
+        if (expected[loop] == 0 && expected[loop + 1] == 0) {
+            expected[loop + 1] = 1;
+        }
     }
-    return GatheredBytes(image.File);
+    return expected;
+}
+
+void CompareRenders(OracleReport& report, std::string_view name,
+                    std::span<const std::uint8_t> source, std::span<const std::uint8_t> back) {
+    const LibxmpRenderComparison renders = CompareLibxmpRenders(ExpectedSound(source), back);
+    Comparison compare{.Name = name, .Report = report};
+    if (!renders.Error.empty()) {
+        compare.Problem("render", renders.Error);
+    } else if (renders.Trackers.empty()) {
+        ++report.Renders;
+        if (renders.FirstDiffering) {
+            char at[64];
+            std::snprintf(at, sizeof at, "from frame %zu (%.3f s)", *renders.FirstDiffering,
+                          static_cast<double>(*renders.FirstDiffering) / LibxmpRenderRate);
+            compare.Problem("render",
+                            std::string("libxmp's render of the round trip differs ") + at);
+        }
+    }
 }
 
 }  // namespace
@@ -713,7 +517,7 @@ OracleReport CompareWithLibxmp(std::string_view name, std::span<const std::uint8
 }
 
 OracleReport CheckModule(std::string_view name, std::span<const std::uint8_t> source) {
-    const Conversion conversion = Convert(source);
+    const VeldranConversion conversion = VeldranInProcess(source);
     if (!conversion.Refusal.empty()) {
         OracleReport report;
         report.Outcome = OracleOutcome::Refused;
@@ -761,19 +565,19 @@ OracleReport CompareRoundTrip(std::string_view name, std::span<const std::uint8_
 OracleReport CheckRoundTrip(std::string_view name, std::span<const std::uint8_t> source) {
     OracleReport report;
     Comparison compare{.Name = name, .Report = report};
-    const Conversion conversion = Convert(source);
+    const VeldranConversion conversion = VeldranInProcess(source);
     if (!conversion.Refusal.empty()) {
         report.Outcome = OracleOutcome::Refused;
         report.Reason = conversion.Refusal;
         return report;
     }
-    const std::optional<Bytes> back = Kvl2ModOf(conversion.Kvl);
+    const std::optional<Bytes> back = Kvl2ModInProcess(conversion.Kvl);
     if (!conversion.Failure.empty() || !back) {
         compare.Problem("conversion", conversion.Failure.empty() ? "kvl2mod does not convert it"
                                                                  : conversion.Failure);
         return report;
     }
-    const Conversion again = Convert(*back);
+    const VeldranConversion again = VeldranInProcess(*back);
     const bool identical = again.Kvl == conversion.Kvl;
     if (!identical) {
         compare.Problem("the round trip",
@@ -781,6 +585,10 @@ OracleReport CheckRoundTrip(std::string_view name, std::span<const std::uint8_t>
                         "KVL module it came from");
     }
     OracleReport compared = CompareRoundTrip(name, source, *back);
+    if (compared.Outcome == OracleOutcome::Compared && compared.LossesHeard == 0 &&
+        !ChangesTheSound(conversion.Losses, source)) {
+        CompareRenders(compared, name, source, *back);
+    }
     compared.RoundTripIdentical = identical;
     compared.MismatchCount += report.MismatchCount;
     compared.Mismatches.insert(compared.Mismatches.begin(), report.Mismatches.begin(),

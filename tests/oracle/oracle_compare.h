@@ -7,17 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
-#include <vector>
 
-enum class OracleOutcome : std::uint8_t {
-    Compared,    // converted and compared; MismatchCount says how it went
-    Refused,     // the converter refuses the file (unknown type, too many patterns)
-    NotChecked,  // converted, but libxmp cannot read the file, so there is nothing to compare
-};
-
-inline constexpr std::size_t MaxListedMismatches = 20;
+#include "tests/oracle/oracle_report.h"
 
 // Two facts about libxmp that the comparison rests on, each shown by a fixture in the oracle
 // test. libxmp numbers notes in semitones and gives period 1712, KVL note 0, the number 37; the
@@ -26,18 +18,6 @@ inline constexpr int LibxmpNoteOffset = 37;
 // With a loop, libxmp overwrites this many bytes just after the loop's end in its own copy of
 // the sample (with the loop's first bytes, for its mixer).
 inline constexpr std::size_t LibxmpLoopGuardBytes = 4;
-
-struct OracleReport {
-    OracleOutcome Outcome = OracleOutcome::Compared;
-    std::string Reason;               // why the file was refused or not checked
-    bool Truncated = false;           // the file ends before the data its header promises
-    bool RoundTripIdentical = false;  // the KVL module came back byte for byte (CheckRoundTrip)
-    std::size_t Cells = 0;
-    std::size_t Samples = 0;  // samples with a body, compared byte for byte
-    std::size_t MismatchCount = 0;
-    // The first MaxListedMismatches, one line each, naming the file, the place and the field.
-    std::vector<std::string> Mismatches;
-};
 
 // Converts `source` in process and compares the result with libxmp's reading of it. `name`
 // only labels the mismatch lines.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kvl/kvl_layout.h"
+#include "tests/oracle/collection_report.h"
 #include "tests/oracle/libxmp_module.h"
 #include "tests/oracle/oracle_compare.h"
 #include "tests/support/mod_builder.h"
@@ -381,13 +382,16 @@ TEST(OracleCheck, ChecksTheModulesOfAFolderAndSumsUp) {
     const CommandOutput run = RunOracleCheck(dir, (dir / "songs").string());
     EXPECT_EQ(run.Exit, 0) << Joined(run.Lines);
     const std::string root = (dir / "songs").string();
+    const std::string ok = ": libxmp ok, 256 cells, 1 sample; libopenmpt ok, 256 cells, 32 texts";
     EXPECT_EQ(run.Lines, (std::vector<std::string>{
-                             root + "/B.MOD: ok, 256 cells, 1 sample",
-                             root + "/a.mod: ok, 256 cells, 1 sample",
-                             root + "/deeper/mod.tune: ok, 256 cells, 1 sample",
+                             root + "/B.MOD" + ok,
+                             root + "/a.mod" + ok,
+                             root + "/deeper/mod.tune" + ok,
                              root + "/deeper/odd.mod: refused: Unknown module type",
-                             "1 refused by the converter, 0 not checked",
-                             "4 files, 768 cells, 3 samples checked, 0 mismatches",
+                             "1 refused by the converter",
+                             "4 files",
+                             "libxmp: 768 cells, 3 samples checked, 0 mismatches",
+                             "libopenmpt: 768 cells, 96 texts checked, 0 mismatches",
                          }));
 }
 
@@ -409,24 +413,64 @@ TEST(OracleCheck, TheRoundTripModeTakesEachModuleTheWayBackToo) {
     EXPECT_EQ(run.Exit, 0) << Joined(run.Lines);
     const std::string root = (dir / "songs").string();
     EXPECT_EQ(run.Lines, (std::vector<std::string>{
-                             root + "/a.mod: ok, 512 cells, 1 sample",
+                             root + "/a.mod: libxmp ok, 512 cells, 1 sample, 0 renders; "
+                                    "libopenmpt ok, 512 cells, 32 texts, 0 renders",
                              root + "/b.mod: refused: Unknown module type",
-                             "1 refused by the converter, 0 not checked",
-                             "2 files: 1 round trips identical, 512 cells, 1 samples checked, 0 "
+                             "1 refused by the converter",
+                             "2 files: 1 round trips identical",
+                             "libxmp: 512 cells, 1 samples, 0 renders checked, 1 losses heard, 0 "
                              "mismatches",
+                             "libopenmpt: 512 cells, 32 texts, 0 renders checked, 1 losses heard, "
+                             "0 mismatches",
                          }));
 }
 
-TEST(OracleCheck, FailsWhenAFileCannotBeChecked) {
+// Here the two readers part: libopenmpt reads what libxmp refuses.
+TEST(OracleCheck, FailsWhenAReaderCannotCheckAFile) {
     TempDir dir;
     ModBuilder song;
     song.SetOrders({0, 1});  // names a pattern the file does not hold: libxmp refuses it
     WriteFile(dir / "short.mod", song.Build());
     const CommandOutput run = RunOracleCheck(dir, (dir / "short.mod").string());
     EXPECT_EQ(run.Exit, 3) << Joined(run.Lines);
-    ASSERT_EQ(run.Lines.size(), 3u) << Joined(run.Lines);
-    EXPECT_EQ(run.Lines[0].find((dir / "short.mod").string() + ": not checked: "), 0u);
-    EXPECT_EQ(run.Lines[2], "1 files, 0 cells, 0 samples checked, 0 mismatches");
+    EXPECT_EQ(run.Lines, (std::vector<std::string>{
+                             (dir / "short.mod").string() +
+                                 ": libxmp not checked: libxmp does not recognise the format; "
+                                 "libopenmpt ok, 512 cells, 32 texts (the file is cut short)",
+                             "1 files",
+                             "libxmp: 0 cells, 0 samples checked, 0 mismatches, 1 not checked",
+                             "libopenmpt: 512 cells, 32 texts checked, 0 mismatches",
+                         }));
+}
+
+// A file's line says which reader disagreed, and each mismatch line names it.
+TEST(OracleCheck, NamesTheReaderThatDisagreed) {
+    CollectionReport collection{.RoundTrip = true,
+                                .Readers = {{.Name = "libxmp", .ReadsSamples = true},
+                                            {.Name = "libopenmpt", .ReadsSamples = false}}};
+    OracleReport agrees;
+    agrees.RoundTripIdentical = true;
+    agrees.Cells = 256;
+    agrees.Samples = 1;
+    agrees.Texts = 32;
+    agrees.Renders = 1;
+    OracleReport disagrees = agrees;
+    Comparison{.Name = "a.mod", .Report = disagrees}.Problem("sample 1 name", "differs");
+    EXPECT_EQ(collection.FileLines("a.mod", {agrees, disagrees}),
+              (std::vector<std::string>{
+                  "a.mod: libxmp ok, 256 cells, 1 sample, 1 render; libopenmpt disagrees: 1 "
+                  "mismatch",
+                  "  libopenmpt: a.mod: sample 1 name: differs",
+              }));
+    EXPECT_EQ(collection.FileLines("b.mod", {disagrees, agrees})[0],
+              "b.mod: libxmp disagrees: 1 mismatch; libopenmpt ok, 256 cells, 32 texts, 1 render");
+    EXPECT_EQ(collection.SummaryLines(),
+              (std::vector<std::string>{
+                  "2 files: 2 round trips identical",
+                  "libxmp: 512 cells, 2 samples, 2 renders checked, 0 losses heard, 1 mismatches",
+                  "libopenmpt: 512 cells, 64 texts, 2 renders checked, 0 losses heard, 1 "
+                  "mismatches",
+              }));
 }
 
 }  // namespace

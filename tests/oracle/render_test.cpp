@@ -1,5 +1,6 @@
 // The third law of the way back: a module that uses nothing the KVL module loses sounds the same
-// after its round trip, MOD to KVL to MOD, as libxmp's own player renders both. libxmp guesses
+// after its round trip, MOD to KVL to MOD, as libxmp's own player renders both, and as
+// libopenmpt's does, also once more through the song from where it restarts. libxmp guesses
 // which tracker made a module from details that KVL does not keep (the byte after the song
 // length, whether "no loop" is a loop length of 0 or 1 word) and plays that tracker's quirks,
 // so the modules here are in the form kvl2mod writes: 127 after the song length, "no loop" as
@@ -11,9 +12,11 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <span>
 #include <string>
 
 #include "tests/oracle/libxmp_module.h"
+#include "tests/oracle/openmpt_module.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/round_trip.h"
 
@@ -48,15 +51,22 @@ struct Loop {
 constexpr Loop Loops[] = {
     {400, 0, 1}, {300, 50, 100}, {64, 0, 64}, {500, 400, 300}, {256, 255, 7}, {128, 100, 28},
 };
+// No loop; loops inside, from the start, to the end, the whole sample. libopenmpt plays a loop
+// that ends beyond its sample its own way (it reads on into the next sample's bytes, or takes
+// the loop start for bytes), so the KVL module's cut is heard there: these end inside.
+constexpr Loop LoopsWithin[] = {
+    {400, 0, 1}, {300, 50, 100}, {64, 0, 64}, {256, 100, 156}, {128, 64, 32}, {200, 0, 50},
+};
 
 // A song of four patterns with a note, an instrument or an effect on most cells, played as
 // 0 1 2 3 1; the order entry at the song's end names pattern 6, which is empty.
-ModBuilder LosslessSong(std::size_t channels, std::uint32_t seed) {
+ModBuilder LosslessSong(std::size_t channels, std::uint32_t seed,
+                        std::span<const Loop> loops = Loops) {
     std::mt19937 random(seed);
     ModBuilder module(channels);
     module.Title = "lossless " + std::to_string(seed);
-    for (std::size_t i = 0; i < std::size(Loops); ++i) {
-        Bytes body(std::size_t{Loops[i].Words} * 2);
+    for (std::size_t i = 0; i < loops.size(); ++i) {
+        Bytes body(std::size_t{loops[i].Words} * 2);
         const double cycle = 16.0 + 8.0 * static_cast<double>(i);
         for (std::size_t k = 0; k < body.size(); ++k) {
             const double wave = std::sin(2 * 3.14159265 * static_cast<double>(k) / cycle) +
@@ -64,8 +74,8 @@ ModBuilder LosslessSong(std::size_t channels, std::uint32_t seed) {
             body[k] = static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(wave * 90)));
         }
         ModSample& sample = module.SetSample(i, "wave " + std::to_string(i), body);
-        sample.LoopStartWords = Loops[i].Start;
-        sample.LoopLengthWords = Loops[i].Length;
+        sample.LoopStartWords = loops[i].Start;
+        sample.LoopLengthWords = loops[i].Length;
         sample.Volume = static_cast<std::uint8_t>(24 + 8 * i);
     }
     module.SetPatternCount(4);
@@ -77,7 +87,7 @@ ModBuilder LosslessSong(std::size_t channels, std::uint32_t seed) {
                     cell.Period = Periods[random() % std::size(Periods)];
                 }
                 if (random() % 2 == 0) {
-                    cell.Instrument = static_cast<std::uint8_t>(1 + random() % std::size(Loops));
+                    cell.Instrument = static_cast<std::uint8_t>(1 + random() % loops.size());
                 }
                 if (random() % 3 == 0) {
                     const EffectRange& effect = Effects[random() % std::size(Effects)];
@@ -124,17 +134,42 @@ TEST_P(RenderOracle, ALosslessModuleAndItsRoundTripSoundTheSame) {
     }
 }
 
-// The renderer hears a change in one cell, and one in a loop.
+TEST_P(RenderOracle, LibopenmptPlaysALosslessModuleAndItsRoundTripAlikeTwiceThrough) {
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        const Bytes original = LosslessSong(GetParam(), seed, LoopsWithin).Build();
+        const Bytes back = Kvl2ModOf(VeldranOf(original).value()).value();
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ASSERT_NE(back, original);
+        const OpenmptRender sound = RenderWithOpenmpt(original, 2);
+        ASSERT_TRUE(sound.Error.empty()) << sound.Error;
+        EXPECT_TRUE(std::any_of(sound.Pcm.begin(), sound.Pcm.end(), [](std::int16_t s) {
+            return s != 0;
+        })) << "silence";
+        const OpenmptRenderComparison renders = CompareOpenmptRenders(original, back, 2);
+        EXPECT_TRUE(renders.Identical())
+            << renders.Error << " the sound differs from frame "
+            << renders.FirstDiffering.value_or(0) << " of " << sound.Frames;
+        EXPECT_EQ(renders.Frames, sound.Frames);
+    }
+}
+
+// Both renderers hear a change in one cell, and one in a loop.
 TEST(RenderOracle, TheComparisonHearsOneCellOrOneLoopChanged) {
     const ModBuilder song = LosslessSong(4, 1);
-    const LibxmpRender plain = RenderWithLibxmp(song.Build(), Frames);
+    const Bytes plain = song.Build();
+    const LibxmpRender libxmp = RenderWithLibxmp(plain, Frames);
     ModBuilder one_cell = song;
     one_cell.SetCell(1, 10, 2, {.Period = 428, .Instrument = 2});
     ModBuilder one_loop = song;
     one_loop.Samples[1].LoopLengthWords = 99;
     for (const ModBuilder& changed : {one_cell, one_loop}) {
-        EXPECT_NE(RenderWithLibxmp(changed.Build(), Frames).Pcm, plain.Pcm);
+        EXPECT_NE(RenderWithLibxmp(changed.Build(), Frames).Pcm, libxmp.Pcm);
+        EXPECT_TRUE(CompareOpenmptRenders(changed.Build(), plain, 1).FirstDiffering.has_value());
+        EXPECT_TRUE(CompareLibxmpRenders(changed.Build(), plain).FirstDiffering.has_value());
     }
+    EXPECT_TRUE(CompareOpenmptRenders(plain, plain, 2).Identical());
+    EXPECT_TRUE(CompareLibxmpRenders(plain, plain).Error.empty());
+    EXPECT_FALSE(CompareLibxmpRenders(plain, plain).FirstDiffering.has_value());
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "tests/support/test_files.h"
 #include "util/file_io.h"
 
 // The error of a read on a failing disk, for InjectReadFault.
@@ -16,6 +18,11 @@ std::string MissingFileText();
 std::string MissingFolderText();
 std::string FailingDiskText();
 std::string DirectoryTargetText();
+
+// The standard outputs into which a program's words are lost, which its exit code must say: a
+// pipe whose reader has gone and, on POSIX, a closed descriptor. A Windows program started
+// without any standard handle has nowhere to write, which is no loss.
+std::vector<OutputTo> OutputsThatLoseWords();
 
 // A file open for writing whose every write fails (POSIX: /dev/full; Windows: NUL opened for
 // reading only), and the reason a message gives for it.

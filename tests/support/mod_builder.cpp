@@ -5,17 +5,10 @@
 
 namespace {
 
-constexpr std::size_t TitleSize = 20;
-constexpr std::size_t SampleHeaderStart = 20;
-constexpr std::size_t SampleHeaderSize = 30;
-constexpr std::size_t SampleHeaderCount = 31;
-constexpr std::size_t NameSize = 22;
-constexpr std::size_t LengthInHeader = 22;
-constexpr std::size_t SongLengthAt = 950;
-constexpr std::size_t UnusedAt = 951;
-constexpr std::size_t OrdersAt = 952;
-constexpr std::size_t SignatureAt = 1080;
-constexpr std::size_t OrderEntries = 128;
+using namespace ModFile;
+constexpr std::size_t SampleHeaderStart = SampleHeadersAt;
+constexpr std::size_t SampleHeaderCount = SampleCount;
+constexpr std::size_t OrderEntries = OrderCount;
 
 void PutBigWord(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t value) {
     out[at] = static_cast<std::uint8_t>(value >> 8);
@@ -111,7 +104,7 @@ std::vector<std::uint8_t> ModBuilder::Build() const {
         PutBigWord(out, at + 28, sample.LoopLengthWords);
     }
     out[SongLengthAt] = SongLength;
-    out[UnusedAt] = UnusedByte;
+    out[RestartAt] = RestartByte;
     std::copy(Orders.begin(), Orders.end(), out.begin() + OrdersAt);
     PutText(out, SignatureAt, Signature, 4);
     out.insert(out.end(), Patterns.begin(), Patterns.end());
@@ -140,7 +133,7 @@ std::optional<ModBuilder> ParseModule(std::span<const std::uint8_t> bytes) {
     module.Title = text(0, TitleSize);
     module.Signature = text(SignatureAt, 4);
     module.SongLength = bytes[SongLengthAt];
-    module.UnusedByte = bytes[UnusedAt];
+    module.RestartByte = bytes[RestartAt];
     std::copy_n(bytes.begin() + OrdersAt, OrderEntries, module.Orders.begin());
     std::size_t at = ModBuilder::HeaderBytes;
     const auto take = [&](std::size_t size) {

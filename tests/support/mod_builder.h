@@ -11,6 +11,31 @@
 #include <string>
 #include <vector>
 
+// The 31-sample MOD layout as the tests know it, from their own constants: offsets from the
+// start of the file, "In..." from the start of one sample header; numbers big-endian.
+namespace ModFile {
+inline constexpr std::size_t TitleSize = 20;
+inline constexpr std::size_t SampleHeadersAt = 20;
+inline constexpr std::size_t SampleHeaderSize = 30;
+inline constexpr std::size_t SampleCount = 31;
+inline constexpr std::size_t NameSize = 22;
+inline constexpr std::size_t LengthInHeader = 22;  // 2 bytes, in words
+inline constexpr std::size_t FinetuneInHeader = 24;
+inline constexpr std::size_t VolumeInHeader = 25;
+inline constexpr std::size_t LoopStartInHeader = 26;   // 2 bytes, in words
+inline constexpr std::size_t LoopLengthInHeader = 28;  // 2 bytes, in words
+inline constexpr std::size_t SongLengthAt = 950;
+inline constexpr std::size_t RestartAt = 951;
+inline constexpr std::uint8_t NoRestart = 127;
+inline constexpr std::size_t OrdersAt = 952;
+inline constexpr std::size_t OrderCount = 128;
+inline constexpr std::size_t SignatureAt = 1080;
+inline constexpr std::size_t PatternsAt = 1084;
+inline constexpr std::size_t Rows = 64;
+inline constexpr std::size_t CellSize = 4;
+inline constexpr std::size_t BytesPerWord = 2;
+}  // namespace ModFile
+
 struct ModSample {
     std::string Name;  // at most 22 bytes are kept; shorter names are NUL-padded
     std::uint16_t LengthWords = 0;
@@ -34,14 +59,14 @@ std::array<std::uint8_t, 4> EncodeModCell(const ModCell& cell);
 ModCell DecodeModCell(const std::uint8_t* bytes);
 
 struct ModBuilder {
-    static constexpr std::size_t HeaderBytes = 1084;
-    static constexpr std::size_t Rows = 64;
+    static constexpr std::size_t HeaderBytes = ModFile::PatternsAt;
+    static constexpr std::size_t Rows = ModFile::Rows;
 
     std::string Title;  // at most 20 bytes are kept
     std::string Signature;
     std::size_t Channels;
     std::uint8_t SongLength = 1;
-    std::uint8_t UnusedByte = 127;
+    std::uint8_t RestartByte = 127;
     std::array<std::uint8_t, 128> Orders{};
     std::array<ModSample, 31> Samples{};
     // Raw source pattern bytes, written as they are after the header.

@@ -11,7 +11,7 @@ const std::vector<std::string> VeldranSaysNothing = {"", std::string(VeldranBann
 std::optional<Bytes> VeldranOf(const Bytes& mod) {
     TempDir dir;
     WriteFile(dir / "SONG.MOD", mod);
-    if (RunIn(dir.Path, {"SONG"}).Code != VeldranExit::Converted) {
+    if (RunIn(dir.Path, {"SONG"}).Code != ConverterExit::Converted) {
         return std::nullopt;
     }
     return ReadFile(dir / "SONG.KVL");
@@ -20,7 +20,7 @@ std::optional<Bytes> VeldranOf(const Bytes& mod) {
 std::optional<Bytes> Kvl2ModOf(const Bytes& kvl) {
     TempDir dir;
     WriteFile(dir / "SONG.KVL", kvl);
-    if (RunKvl2ModIn(dir.Path, {"SONG"}).Code != Kvl2ModExit::Converted) {
+    if (RunKvl2ModIn(dir.Path, {"SONG"}).Code != ConverterExit::Converted) {
         return std::nullopt;
     }
     return ReadFile(dir / "SONG.MOD");
@@ -30,12 +30,12 @@ std::string RoundTripFault(const Bytes& kvl) {
     TempDir dir;
     WriteFile(dir / "SONG.KVL", kvl);
     const Kvl2ModOutput back = RunKvl2ModIn(dir.Path, {"SONG"});
-    if (back.Code != Kvl2ModExit::Converted || !back.Out.empty() || !back.Errors.empty()) {
+    if (back.Code != ConverterExit::Converted || !back.Out.empty() || !back.Errors.empty()) {
         return "kvl2mod gave exit code " + std::to_string(static_cast<int>(back.Code)) +
                (back.Errors.empty() ? "" : ": " + back.Errors[0]);
     }
     const RunOutput again = RunIn(dir.Path, {"SONG.MOD", "AGAIN"});
-    if (again.Code != VeldranExit::Converted || again.Lines != VeldranSaysNothing) {
+    if (again.Code != ConverterExit::Converted || again.Lines != VeldranSaysNothing) {
         return "veldran gave exit code " + std::to_string(static_cast<int>(again.Code)) + ": " +
                again.Console;
     }

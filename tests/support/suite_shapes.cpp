@@ -192,6 +192,36 @@ ModBuilder CutShortModule() {
     return module;
 }
 
+ModBuilder TextsAndRestartModule() {
+    ModBuilder module;
+    module.Title = std::string("restarts\0\xFF\xFF", 11);
+    std::vector<std::uint8_t> orders(20);
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        orders[i] = static_cast<std::uint8_t>(i % 4);
+    }
+    module.SetOrders(orders);
+    module.RestartByte = 14;
+    Bytes wave(128);
+    for (std::size_t k = 0; k < wave.size(); ++k) {
+        wave[k] = static_cast<std::uint8_t>(static_cast<std::int8_t>((k % 32) * 8 - 128));
+    }
+    ModSample& lead = module.SetSample(0, std::string("\0hidden after a NUL..", 21), wave);
+    lead.LoopStartWords = 16;
+    lead.LoopLengthWords = 48;
+    module.SetSample(1, std::string("bass\0 \0!", 8), wave);
+    module.Samples[9].Name = std::string("\0\0\0greetings", 12);  // an empty slot
+    module.Samples[10].Name = std::string("only\0   \0", 9);      // spaces after the NUL: kept
+    for (std::size_t p = 0; p < 4; ++p) {
+        for (std::size_t row = 0; row < Rows; row += 4) {
+            module.SetCell(p, row, p % 4,
+                           {.Period = TablePeriods[12 + (p * 5 + row) % 24],
+                            .Instrument = static_cast<std::uint8_t>(1 + row % 2)});
+        }
+        module.SetCell(p, 0, 3, {.Effect = 0xF, .Parameter = 3});
+    }
+    return module;
+}
+
 std::vector<NamedModule> SuiteShapes() {
     std::vector<NamedModule> shapes;
     for (const std::size_t channels : {4, 6, 8}) {
@@ -214,6 +244,7 @@ std::vector<NamedModule> SuiteShapes() {
             {"song length " + std::to_string(song_length), SongLengthModule(song_length).Build()});
     }
     shapes.push_back({"trailing empty patterns", TrailingPatternsModule().Build()});
+    shapes.push_back({"texts after a NUL byte and a restart", TextsAndRestartModule().Build()});
     shapes.push_back(
         {"the last pattern named only at the song's end", HiddenLastPatternModule().Build()});
     const Bytes whole = CutShortModule().Build();

@@ -42,6 +42,9 @@ ModBuilder SongLengthModule(std::uint8_t song_length);
 ModBuilder TrailingPatternsModule();
 // Two samples, the first looped, whose file the tests cut short.
 ModBuilder CutShortModule();
+// A song of 20 positions that restarts at position 14, with text after a NUL byte in its title
+// and in three sample names, one of an empty slot; nothing else that a KVL module loses.
+ModBuilder TextsAndRestartModule();
 
 struct NamedModule {
     std::string Name;

@@ -126,7 +126,7 @@ RunOutput RunIn(const fs::path& directory, const std::vector<std::string>& argum
     fs::current_path(directory);
     const ConsoleCapture capture;
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    const VeldranExit code = RunVeldran(views, capture.Target());
+    const ConverterExit code = RunVeldran(views, capture.Target());
     fs::current_path(previous);
 
     const std::string console = capture.Text();
@@ -138,7 +138,7 @@ Kvl2ModOutput RunKvl2ModIn(const fs::path& directory, const std::vector<std::str
     fs::current_path(directory);
     const ConsoleCapture out, errors;
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    const Kvl2ModExit code = RunKvl2Mod(views, out.Target(), errors.Target());
+    const ConverterExit code = RunKvl2Mod(views, out.Target(), errors.Target());
     fs::current_path(previous);
 
     const std::string text = out.Text();
@@ -163,7 +163,7 @@ RunOutput RunProgramIn(const fs::path& directory, const std::vector<std::string>
     const ProgramOutput run = RunProgram(
         {.Directory = directory, .Arguments = arguments, .FileSizeLimit = file_size_limit});
     return RunOutput{
-        .Code = static_cast<VeldranExit>(run.Code), .Console = run.Output, .Lines = run.Lines};
+        .Code = static_cast<ConverterExit>(run.Code), .Console = run.Output, .Lines = run.Lines};
 }
 
 Kvl2ModOutput RunKvl2ModProgramIn(const fs::path& directory,
@@ -173,7 +173,7 @@ Kvl2ModOutput RunKvl2ModProgramIn(const fs::path& directory,
                                           .Directory = directory,
                                           .Arguments = arguments,
                                           .FileSizeLimit = file_size_limit});
-    return {.Code = static_cast<Kvl2ModExit>(run.Code),
+    return {.Code = static_cast<ConverterExit>(run.Code),
             .Out = run.Output,
             .Lines = run.Lines,
             .Errors = SplitLines(run.Errors)};

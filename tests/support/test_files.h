@@ -63,7 +63,7 @@ std::vector<std::string> SplitLines(const std::string& text);
 std::string HostLines(std::string_view text);
 
 struct RunOutput {
-    VeldranExit Code;
+    ConverterExit Code;
     std::string Console;             // everything printed, as it was printed
     std::vector<std::string> Lines;  // the same, split into lines
 };
@@ -73,7 +73,7 @@ struct RunOutput {
 RunOutput RunIn(const std::filesystem::path& directory, const std::vector<std::string>& arguments);
 
 struct Kvl2ModOutput {
-    Kvl2ModExit Code;
+    ConverterExit Code;
     std::string Out;                  // standard output, as it was printed
     std::vector<std::string> Lines;   // the same, split into lines
     std::vector<std::string> Errors;  // standard error's lines
@@ -94,6 +94,8 @@ enum class OutputTo : std::uint8_t {
     Capture,     // a file whose bytes the run gives back
     Closed,      // no descriptor at all (">&-")
     BrokenPipe,  // a pipe whose read end is already closed ("| true" that has ended)
+    Given,       // ProgramStart::GivenOutput, a file of the test's own (a terminal, a socket)
+    Console,     // Windows: the console of its own that NewConsole gives it; nothing captured
 };
 
 inline constexpr std::uint64_t NoLimit = UINT64_MAX;
@@ -101,8 +103,8 @@ inline constexpr std::uint64_t NoLimit = UINT64_MAX;
 // How a test starts a program: as a shell would, with default signal handling.
 struct ProgramStart {
     std::string Program = VeldranProgram;
-    std::filesystem::path Directory;
-    std::vector<std::string> Arguments;  // UTF-8
+    std::filesystem::path Directory{};
+    std::vector<std::string> Arguments{};  // UTF-8
     // POSIX only: a file size limit in bytes, the bytes of memory the program may map, and a run
     // as the unprivileged user "nobody" (the test itself must run as root).
     std::uint64_t FileSizeLimit = NoLimit;
@@ -111,6 +113,16 @@ struct ProgramStart {
     bool AsNobody = false;
     // Windows: a console of the program's own, which Interrupt can send Ctrl+C to.
     bool NewConsole = false;
+    // POSIX: the most files the program may have open, and the supplementary groups of
+    // "nobody" (none by default).
+    std::uint64_t OpenFileLimit = NoLimit;
+    std::vector<std::uint32_t> NobodyGroups{};
+    // For OutputTo::Given.
+    NativeFile GivenOutput = NoFile;
+    // POSIX: a terminal that the program has as its controlling one, in a session of its own.
+    std::string ControllingTerminal{};
+    // Windows: no console and no standard handles at all, as a launcher starts a program.
+    bool Detached = false;
 };
 
 // A program ended by a signal gives 128 + the signal's number as its code, as a shell

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,10 +22,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // In the child, before exec: where its standard output goes.
-bool DirectOutput(OutputTo output, int capture) {
+bool DirectOutput(OutputTo output, int capture, NativeFile given) {
     switch (output) {
         case OutputTo::Capture:
             return ::dup2(capture, STDOUT_FILENO) >= 0;
+        case OutputTo::Given:
+            return ::dup2(static_cast<int>(given), STDOUT_FILENO) >= 0;
+        case OutputTo::Console:
+            break;
         case OutputTo::Closed:
             return ::close(STDOUT_FILENO) == 0;
         case OutputTo::BrokenPipe: {
@@ -36,9 +41,33 @@ bool DirectOutput(OutputTo output, int capture) {
     return false;
 }
 
-bool BecomeNobody() {
-    return ::setgroups(0, nullptr) == 0 && ::setgid(NobodyGroup()) == 0 &&
+bool BecomeNobody(const std::vector<std::uint32_t>& groups) {
+    const std::vector<gid_t> ids(groups.begin(), groups.end());
+    return ::setgroups(ids.size(), ids.data()) == 0 && ::setgid(NobodyGroup()) == 0 &&
            ::setuid(NobodyUser()) == 0;
+}
+
+// In the child: a session of its own whose controlling terminal is `terminal`.
+bool TakeTerminal(const std::string& terminal) {
+    if (terminal.empty()) {
+        return true;
+    }
+    if (::setsid() < 0) {
+        return false;
+    }
+    const int descriptor = ::open(terminal.c_str(), O_RDWR);
+    return descriptor >= 0 && ::ioctl(descriptor, TIOCSCTTY, 0) == 0 && ::close(descriptor) == 0;
+}
+
+// In the child: every signal handled as a shell leaves it for a program it starts, by default
+// and not blocked.
+void DefaultSignals() {
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        ::signal(signal_number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 rlim_t LimitOf(std::uint64_t bytes) {
@@ -99,12 +128,22 @@ void StartProgram(const ProgramStart& start, StartedProgram& started) {
         rlimit memory{};
         ::getrlimit(RLIMIT_AS, &memory);
         memory.rlim_cur = LimitOf(start.AddressSpaceLimit);
-        for (const int signal_number : {SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP}) {
-            ::signal(signal_number, SIG_DFL);
-        }
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = start.OpenFileLimit == NoLimit ? files.rlim_cur
+                                                        : static_cast<rlim_t>(start.OpenFileLimit);
+        // A program a test ends with SIGQUIT or SIGABRT leaves no core file among the test's.
+        const rlimit no_core{0, 0};
+        DefaultSignals();
         if (::chdir(start.Directory.c_str()) != 0 || ::dup2(errors, STDERR_FILENO) < 0 ||
-            !DirectOutput(start.Output, output) || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
-            ::setrlimit(RLIMIT_AS, &memory) != 0 || (start.AsNobody && !BecomeNobody())) {
+            !DirectOutput(start.Output, output, start.GivenOutput) ||
+            !TakeTerminal(start.ControllingTerminal) || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+            ::setrlimit(RLIMIT_AS, &memory) != 0 || ::setrlimit(RLIMIT_CORE, &no_core) != 0 ||
+            (start.AsNobody && !BecomeNobody(start.NobodyGroups))) {
+            ::_exit(ChildFailed);
+        }
+        // Last, so that nothing above needs a descriptor more.
+        if (::setrlimit(RLIMIT_NOFILE, &files) != 0) {
             ::_exit(ChildFailed);
         }
         ::execv(argv[0], argv.data());
@@ -168,6 +207,10 @@ std::string FailingDiskText() {
 
 std::string DirectoryTargetText() {
     return "Is a directory";
+}
+
+std::vector<OutputTo> OutputsThatLoseWords() {
+    return {OutputTo::Closed, OutputTo::BrokenPipe};
 }
 
 OpenFile OutputThatFails() {

@@ -56,10 +56,14 @@ HANDLE Inheritable(HANDLE handle) {
 }
 
 // The program's standard output, and what to close once it has started.
-HANDLE OutputFor(OutputTo output, const ConsoleCapture& capture) {
+HANDLE OutputFor(OutputTo output, const ConsoleCapture& capture, NativeFile given) {
     switch (output) {
         case OutputTo::Capture:
             return Inheritable(HandleOf(capture.File.Handle));
+        case OutputTo::Given:
+            return Inheritable(HandleOf(given));
+        case OutputTo::Console:
+            return nullptr;
         case OutputTo::Closed:
             return nullptr;
         case OutputTo::BrokenPipe: {
@@ -126,7 +130,8 @@ std::string ScratchText(const OpenFile& file) {
 }
 
 void StartProgram(const ProgramStart& start, StartedProgram& started) {
-    if (start.FileSizeLimit != NoLimit || start.AddressSpaceLimit != NoLimit || start.AsNobody) {
+    if (start.FileSizeLimit != NoLimit || start.AddressSpaceLimit != NoLimit || start.AsNobody ||
+        start.OpenFileLimit != NoLimit || !start.ControllingTerminal.empty()) {
         throw std::logic_error("limits and other users are POSIX only: skip the test on Windows");
     }
     std::wstring command_line = Quoted(Wide(start.Program));
@@ -141,18 +146,24 @@ void StartProgram(const ProgramStart& start, StartedProgram& started) {
     // Nothing to read: a program that read its input would meet its end at once.
     HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                                OPEN_EXISTING, 0, nullptr);
-    HANDLE output = OutputFor(start.Output, started.Output);
+    HANDLE output = OutputFor(start.Output, started.Output, start.GivenOutput);
     HANDLE errors = Inheritable(HandleOf(started.Errors.File.Handle));
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input;
-    startup.hStdOutput = output;
-    startup.hStdError = errors;
+    // A program with a console of its own that writes to it, or a program without any console,
+    // gets no handles of the test's: the system gives it its console's, or none.
+    if (!start.Detached && start.Output != OutputTo::Console) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = input;
+        startup.hStdOutput = output;
+        startup.hStdError = errors;
+    }
     PROCESS_INFORMATION process{};
     const std::wstring directory = start.Directory.wstring();
-    const DWORD flags = start.NewConsole ? CREATE_NEW_CONSOLE : 0;
+    const DWORD flags = start.Detached     ? DETACHED_PROCESS
+                        : start.NewConsole ? CREATE_NEW_CONSOLE
+                                           : 0;
     const BOOL created =
         CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
                        directory.empty() ? nullptr : directory.c_str(), &startup, &process);
@@ -243,6 +254,10 @@ std::string FailingDiskText() {
 
 std::string DirectoryTargetText() {
     return ErrorText(ERROR_ACCESS_DENIED);
+}
+
+std::vector<OutputTo> OutputsThatLoseWords() {
+    return {OutputTo::BrokenPipe};
 }
 
 OpenFile OutputThatFails() {

@@ -32,6 +32,10 @@ SmallFileSystem::SmallFileSystem(fs::path where, std::size_t)
 
 SmallFileSystem::~SmallFileSystem() = default;
 
+bool SmallFileSystem::MakeReadOnly() {
+    return false;
+}
+
 #else
 
 FileSizeLimit::FileSizeLimit(std::uint64_t bytes) : PreviousHandler(::signal(SIGXFSZ, SIG_IGN)) {
@@ -58,6 +62,11 @@ SmallFileSystem::SmallFileSystem(fs::path where, std::size_t bytes) : Where(std:
                        options.c_str()) != 0) {
         Refusal = std::string("mount was refused: ") + std::strerror(errno);
     }
+}
+
+bool SmallFileSystem::MakeReadOnly() {
+    return Refusal.empty() &&
+           ::mount(nullptr, Where.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 SmallFileSystem::~SmallFileSystem() {

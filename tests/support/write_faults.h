@@ -34,6 +34,8 @@ struct SmallFileSystem {
     std::string Refusal;
 
     SmallFileSystem(std::filesystem::path where, std::size_t bytes);
+    // Mounts it again read-only, with what it holds; false when the system refuses.
+    bool MakeReadOnly();
     SmallFileSystem(const SmallFileSystem&) = delete;
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
     ~SmallFileSystem();

@@ -1,0 +1,61 @@
+#include "tests/oracle/in_process.h"
+
+#include <algorithm>
+
+#include "convert/kvl_to_mod.h"
+#include "convert/mod_to_kvl.h"
+#include "tests/support/mod_builder.h"
+#include "tests/support/test_song.h"
+
+VeldranConversion VeldranInProcess(std::span<const std::uint8_t> source) {
+    VeldranConversion conversion;
+    TestSong song;
+    KvlImage image;
+    const ConversionReport report = ConvertModToKvl(song.Model, source, true, image);
+    switch (report.Status) {
+        case ConversionStatus::Converted:
+            conversion.Kvl = GatheredBytes(image.File);
+            conversion.Losses = report.Losses;
+            break;
+        case ConversionStatus::NotAModule:
+        case ConversionStatus::DoesNotFit:
+            conversion.Refusal = report.Message;
+            break;
+        case ConversionStatus::OutOfMemory:
+            conversion.Failure = "the converter could not load the file";
+            break;
+    }
+    return conversion;
+}
+
+std::optional<Bytes> Kvl2ModInProcess(std::span<const std::uint8_t> kvl) {
+    TestSong song;
+    ModImage image;
+    if (!ConvertKvlToMod(song.Model, kvl, kvl.size(), false, image).Converted()) {
+        return std::nullopt;
+    }
+    return GatheredBytes(image.File);
+}
+
+std::uint32_t Named(const std::vector<LossItem>& named, LossKind kind) {
+    const auto item = std::find_if(named.begin(), named.end(),
+                                   [kind](const LossItem& it) { return it.Kind == kind; });
+    return item == named.end() ? 0 : item->Count;
+}
+
+bool ChangesTheSound(const std::vector<LossItem>& named, std::span<const std::uint8_t> source) {
+    constexpr LossKind Heard[] = {
+        LossKind::PanningDropped,     LossKind::ExtendedDropped,   LossKind::BreakRowsDropped,
+        LossKind::LoudVolumesLimited, LossKind::PeriodsAboveTable, LossKind::FinetunesIgnored,
+        LossKind::LoopsPastEnd,
+    };
+    const bool lost = std::any_of(std::begin(Heard), std::end(Heard),
+                                  [&](LossKind kind) { return Named(named, kind) != 0; });
+    const std::optional<ModBuilder> module = ParseModule(source);
+    if (lost || !module || source.size() < ReadModFacts(source).DeclaredSize()) {
+        return true;
+    }
+    return std::any_of(module->Samples.begin(), module->Samples.end(), [](const ModSample& s) {
+        return s.LoopLengthWords > 1 && s.LoopStartWords + s.LoopLengthWords > s.LengthWords;
+    });
+}
