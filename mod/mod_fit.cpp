@@ -92,13 +92,14 @@ void TallyKvlCellLosses(KvlToModLosses& losses, const std::uint8_t* cells, std::
 std::string WhyModCannotHold(const SongModel& model) {
     for (std::size_t i = 0; i < model.Slots.size(); ++i) {
         const std::uint32_t length = model.Slots[i].Length;
-        const std::string slot = "slot " + std::to_string(i + 1);
         if (length != 0 && i >= SampleCount) {
-            return slot + " holds a sample; a MOD module has " + std::to_string(SampleCount);
+            return "slot " + std::to_string(i + 1) + " holds a sample; a MOD module has " +
+                   std::to_string(SampleCount);
         }
         if (length > MaxSampleBytes) {
-            return "the sample in " + slot + " has " + std::to_string(length) +
-                   " bytes; a MOD sample holds at most " + std::to_string(MaxSampleBytes);
+            return "the sample in slot " + std::to_string(i + 1) + " has " +
+                   std::to_string(length) + " bytes; a MOD sample holds at most " +
+                   std::to_string(MaxSampleBytes);
         }
     }
     return {};
