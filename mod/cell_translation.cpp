@@ -140,6 +140,48 @@ constexpr auto NoteInstrumentBits = BuildNoteInstrumentBits();
 constexpr auto VolumeBits = BuildVolumeBits();
 constexpr auto EffectsBack = BuildEffectBack();
 
+// What a cell loses on the way back, in three table loads too: what its note loses, what its code
+// and parameter lose, and what its volume loses, which depends on whether the cell keeps an
+// effect (a volume beside it is lost) or not (the volume becomes set volume, at most 64). Each
+// kind of loss comes from one field, the volume's from the volume and that choice, so the three
+// are joined by or.
+constexpr auto BuildNoteLosses() {
+    std::array<std::uint8_t, NoteRange> losses{};
+    for (std::size_t note = 0; note < NoteRange; ++note) {
+        losses[note] = CellBackOf({.Note = static_cast<std::uint8_t>(note)}).Losses;
+    }
+    return losses;
+}
+
+constexpr auto BuildEffectLosses() {
+    std::array<std::uint8_t, CodeParameterRange> losses{};
+    for (std::size_t index = 0; index < CodeParameterRange; ++index) {
+        losses[index] = CellBackOf({.Code = static_cast<std::uint8_t>(index & CellBits::CodeMask),
+                                    .Parameter = static_cast<std::uint8_t>(index >> 4)})
+                            .Losses;
+    }
+    return losses;
+}
+
+// Row 0: the volume of a cell that keeps an effect (set speed 0 stands for any effect that
+// loses nothing itself); row 1: of a cell without one, where the volume shows.
+constexpr auto BuildVolumeLosses() {
+    std::array<std::array<std::uint8_t, VolumeRange>, 2> losses{};
+    for (std::size_t volume = 0; volume < VolumeRange; ++volume) {
+        const auto value = static_cast<std::uint8_t>(volume);
+        losses[0][volume] = CellBackOf({.Volume = value,
+                                        .Code = static_cast<std::uint8_t>(EffectCode::SetSpeed),
+                                        .Parameter = 0})
+                                .Losses;
+        losses[1][volume] = CellBackOf({.Volume = value}).Losses;
+    }
+    return losses;
+}
+
+constexpr auto NoteLosses = BuildNoteLosses();
+constexpr auto EffectLosses = BuildEffectLosses();
+constexpr auto VolumeLosses = BuildVolumeLosses();
+
 }  // namespace
 
 std::uint32_t TranslateCellBack(PackedCell cell) {
@@ -147,6 +189,14 @@ std::uint32_t TranslateCellBack(PackedCell cell) {
     const EffectBack effect = EffectsBack[cell >> CodeShift];
     return NoteInstrumentBits[cell & (NoteInstrumentRange - 1)] | effect.Bits |
            (VolumeBits[cell >> VolumeShift & VolumeMask] & effect.VolumeMask);
+}
+
+std::uint8_t CellBackLosses(PackedCell cell) {
+    using namespace CellBits;
+    const std::size_t effect = cell >> CodeShift;
+    const std::size_t volume_shows = EffectsBack[effect].VolumeMask != 0 ? 1 : 0;
+    return NoteLosses[cell >> NoteShift & NoteMask] | EffectLosses[effect] |
+           VolumeLosses[volume_shows][cell >> VolumeShift & VolumeMask];
 }
 
 void TranslateCellsBack(std::uint8_t* cells, std::size_t count) {

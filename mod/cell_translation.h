@@ -180,6 +180,9 @@ constexpr CellBack CellBackOf(const CellFields& fields) {
 // The same as JoinModCell(CellBackOf(UnpackCell(cell)).Cell), by tables built from it.
 std::uint32_t TranslateCellBack(PackedCell cell);
 
+// The same as CellBackOf(UnpackCell(cell)).Losses, by tables built from it.
+std::uint8_t CellBackLosses(PackedCell cell);
+
 // Translates `count` consecutive packed cells (least significant byte first) in place into MOD
 // cells (big-endian).
 void TranslateCellsBack(std::uint8_t* cells, std::size_t count);

@@ -14,10 +14,15 @@ namespace {
 using namespace ModLayout;
 
 // A text without the padding at its end: a MOD field is padded with NUL bytes and a KVL field
-// with spaces, so neither counts.
+// with spaces, so neither counts. Written out rather than as find_last_not_of(" \0"), which
+// looks each byte up in the set with a call of its own: over the 63 names of every module that
+// was a fifth of a small module's conversion.
 std::string_view Significant(std::string_view text) {
-    const std::size_t end = text.find_last_not_of(std::string_view(" \0", 2));
-    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\0')) {
+        --end;
+    }
+    return text.substr(0, end);
 }
 
 // A MOD field ends at its width or its first NUL byte.
@@ -67,8 +72,13 @@ void TallyOrders(KvlToModLosses& losses, const OrderList& orders, const ModOrder
 
 void TallyKvlCellLosses(KvlToModLosses& losses, const std::uint8_t* cells, std::size_t count) {
     for (std::size_t k = 0; k < count; ++k) {
-        const std::uint8_t lost =
-            CellBackOf(UnpackCell(GetLittleLong(cells + k * CellBytes))).Losses;
+        const std::uint8_t lost = CellBackLosses(GetLittleLong(cells + k * CellBytes));
+        // Most cells lose nothing (every cell that veldran writes comes back whole), and counting
+        // stores the tally back after each cell, since the cells' bytes might lie in it: a cell
+        // that loses nothing is passed over.
+        if (lost == NoCellLoss) {
+            continue;
+        }
         losses.NotesWithoutPeriod += (lost & NoteWithoutPeriod) != 0 ? 1 : 0;
         losses.VolumesAbove64 += (lost & VolumeAbove64) != 0 ? 1 : 0;
         losses.VolumesBesideEffects += (lost & VolumeBesideEffect) != 0 ? 1 : 0;
@@ -82,13 +92,14 @@ void TallyKvlCellLosses(KvlToModLosses& losses, const std::uint8_t* cells, std::
 std::string WhyModCannotHold(const SongModel& model) {
     for (std::size_t i = 0; i < model.Slots.size(); ++i) {
         const std::uint32_t length = model.Slots[i].Length;
-        const std::string slot = "slot " + std::to_string(i + 1);
         if (length != 0 && i >= SampleCount) {
-            return slot + " holds a sample; a MOD module has " + std::to_string(SampleCount);
+            return "slot " + std::to_string(i + 1) + " holds a sample; a MOD module has " +
+                   std::to_string(SampleCount);
         }
         if (length > MaxSampleBytes) {
-            return "the sample in " + slot + " has " + std::to_string(length) +
-                   " bytes; a MOD sample holds at most " + std::to_string(MaxSampleBytes);
+            return "the sample in slot " + std::to_string(i + 1) + " has " +
+                   std::to_string(length) + " bytes; a MOD sample holds at most " +
+                   std::to_string(MaxSampleBytes);
         }
     }
     return {};

@@ -137,6 +137,19 @@ TEST(TranslateCellBack, TheTablesEqualTheRulesForEveryField) {
     }
 }
 
+// The same for what a cell loses on the way back.
+TEST(CellBackLosses, TheTablesEqualTheRulesForEveryField) {
+    for (std::uint32_t index = 0; index < 128 * 16 * 256; ++index) {
+        const CellFields fields{.Note = static_cast<std::uint8_t>(index % 64),
+                                .Instrument = static_cast<std::uint8_t>(index / 64 % 128),
+                                .Volume = static_cast<std::uint8_t>(index % 128),
+                                .Code = static_cast<std::uint8_t>(index / 128 % 16),
+                                .Parameter = static_cast<std::uint8_t>(index / 2048)};
+        ASSERT_EQ(CellBackLosses(PackCell(fields)), CellBackOf(fields).Losses)
+            << std::hex << PackCell(fields);
+    }
+}
+
 // Whatever TranslateCell makes comes back to itself through the way back, field by field: every
 // period, every instrument, every effect with every parameter.
 TEST(TranslateCellBack, EveryTranslatedCellComesBackToItself) {
