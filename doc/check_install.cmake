@@ -1,8 +1,11 @@
 # Installs the build into PREFIX and checks that exactly the EXPECTED files arrived, the manual
-# pages among them unchanged, and that the installed PROGRAMS run (through EMULATOR, if given):
-# veldran shows its version, each of them its help.
+# pages among them unchanged (the library's, LIBRARY_PAGE, as the build made it), and that the
+# installed PROGRAMS run (through EMULATOR, if given): veldran shows its version, each of them its
+# help. With LIBRARY_CHECK (scripts/library-check), programs are built against the installed
+# library with pkg-config and CMake, and held to the build's veldran and kvl2mod.
 #   cmake -DBUILD_DIR=build -DPREFIX=dir -DEXPECTED=bin/a,share/man/man1/a.1 -DMAN_DIR=doc
 #         -DMAN_PAGES=a.1 -DVELDRAN=bin/veldran -DPROGRAMS=bin/veldran,bin/a
+#         [-DLIBRARY_PAGE=build/doc/libveldran.3] [-DLIBRARY_CHECK=scripts/library-check]
 #         [-DEMULATOR=wine-run] -P check_install.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -23,6 +26,15 @@ foreach(page IN LISTS pages)
     endif()
   endif()
 endforeach()
+
+if(EXISTS ${PREFIX}/share/man/man3/libveldran.3)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${LIBRARY_PAGE}
+                          ${PREFIX}/share/man/man3/libveldran.3
+    RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "share/man/man3/libveldran.3 is not ${LIBRARY_PAGE}")
+  endif()
+endif()
 
 file(GLOB_RECURSE installed RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
@@ -45,4 +57,12 @@ foreach(program IN LISTS programs)
     message(FATAL_ERROR "${PREFIX}/${program} --help (status ${status}):\n${said}")
   endif()
 endforeach()
+if(DEFINED LIBRARY_CHECK)
+  execute_process(COMMAND ${LIBRARY_CHECK} --prefix ${PREFIX} --programs ${BUILD_DIR}
+    RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
+  message(STATUS "${said}")
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${LIBRARY_CHECK} --prefix ${PREFIX} (status ${status})")
+  endif()
+endif()
 file(REMOVE_RECURSE ${PREFIX})

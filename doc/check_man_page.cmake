@@ -1,6 +1,11 @@
-# Fails when groff has anything at all to say about a manual page, when man cannot render it, or
-# when its SEE ALSO does not name every other program of the project.
-#   cmake -DGROFF=groff -DMAN=man -DPAGE=page.1 -DPROGRAMS=a,b,c -P check_man_page.cmake
+# Fails when groff has anything at all to say about a manual page, when man cannot render it
+# with the HEADINGS in their order (by default those of a program's page), or when its SEE ALSO
+# does not name every other program of the project.
+#   cmake -DGROFF=groff -DMAN=man -DPAGE=page.1 -DPROGRAMS=a,b,c [-DHEADINGS=NAME,SYNOPSIS,...]
+#         -P check_man_page.cmake
+if(NOT DEFINED HEADINGS)
+  set(HEADINGS "NAME,SYNOPSIS,EXIT STATUS,EXAMPLES")
+endif()
 execute_process(COMMAND ${GROFF} -ww -z -man ${PAGE}
   RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
 if(NOT status EQUAL 0 OR NOT said STREQUAL "")
@@ -9,7 +14,8 @@ endif()
 
 execute_process(COMMAND ${MAN} -l ${PAGE}
   RESULT_VARIABLE status OUTPUT_VARIABLE page ERROR_VARIABLE said)
-if(NOT status EQUAL 0 OR NOT page MATCHES "\nNAME\n.*\nSYNOPSIS\n.*\nEXIT STATUS\n.*\nEXAMPLES\n")
+string(REPLACE "," "\n.*\n" headings "\n${HEADINGS}\n")
+if(NOT status EQUAL 0 OR NOT page MATCHES "${headings}")
   message(FATAL_ERROR "man -l ${PAGE} (status ${status}) did not render it:\n${said}${page}")
 endif()
 

@@ -46,8 +46,9 @@ build_jobs() { nproc 2>/dev/null || echo 2; }
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
 
 # What scripts/package needs besides the builds: gzip for the Debian files, groff for the
-# manual pages as text, and lintian to check the Debian package.
-PACKAGE_PACKAGES=(gzip groff-base lintian)
+# manual pages as text, lintian to check the Debian packages, dpkg-dev for dpkg-shlibdeps and
+# pkg-config for the programs built against the library.
+PACKAGE_PACKAGES=(gzip groff-base lintian dpkg-dev pkg-config)
 
 # What the page in the browser needs: emscripten to build it, Node.js for its build and tests,
 # and Debian's chromium for the tests to drive (a browser downloaded by npm does not work here).

@@ -1,0 +1,27 @@
+/* Uses every declaration of veldran.h once, so that a compiler checks each of them: compiled as
+ * C and as C++ of several standards, with warnings as errors. */
+#include <veldran.h>
+
+int main(void) {
+    static const unsigned char bytes[1] = {0};
+    veldran_result *result = 0;
+    veldran_loss_kind kind = VELDRAN_LOSS_PANNING_DROPPED;
+    unsigned long count = 0;
+    size_t size = 0;
+    veldran_status status = veldran_mod_to_kvl(bytes, sizeof bytes, &result);
+
+    veldran_result_free(result);
+    status = veldran_kvl_to_mod(bytes, sizeof bytes, &result);
+    veldran_result_free(result);
+    status = veldran_kvl_listing(bytes, sizeof bytes, VELDRAN_LIST_ALL, &result);
+    if (veldran_result_status(result) != status || veldran_result_bytes(result, &size) != 0 ||
+        *veldran_result_message(result) == 'x' || *veldran_result_warning(result) == 'x' ||
+        *veldran_result_summary(result) == 'x' || veldran_result_loss_count(result) > 0 ||
+        veldran_result_loss(result, 0, &kind, &count) != 0) {
+        status = VELDRAN_NO_MEMORY;
+    }
+    veldran_result_free(result);
+    return *veldran_status_text(status) == 'x' || *veldran_version() == 'x' ||
+           VELDRAN_VERSION_MAJOR < 0 || VELDRAN_VERSION_MINOR < 0 ||
+           *VELDRAN_VERSION_STRING == 'x' || VELDRAN_LIST_NO_PATTERNS > 0;
+}
