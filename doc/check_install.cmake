@@ -1,11 +1,12 @@
 # Installs the build into PREFIX and checks that exactly the EXPECTED files arrived, the manual
 # pages among them unchanged (the library's, LIBRARY_PAGE, as the build made it), and that the
-# installed PROGRAMS run (through EMULATOR, if given): veldran shows its version, each of them its
-# help. With LIBRARY_CHECK (scripts/library-check), programs are built against the installed
+# installed PROGRAMS run (through EMULATOR, if given): veldran shows the project's VERSION, each
+# of them its help. With LIBRARY_CHECK (scripts/library-check), programs are built against the installed
 # library with pkg-config and CMake, and held to the build's veldran and kvl2mod.
-#   cmake -DBUILD_DIR=build -DPREFIX=dir -DEXPECTED=bin/a,share/man/man1/a.1 -DMAN_DIR=doc
+#   cmake -DBUILD_DIR=build -DPREFIX=dir -DEXPECTED=bin/a,share/man/man1/a.1 -DMAN_DIR=build/doc
 #         -DMAN_PAGES=a.1 -DVELDRAN=bin/veldran -DPROGRAMS=bin/veldran,bin/a
-#         [-DLIBRARY_PAGE=build/doc/libveldran.3] [-DLIBRARY_CHECK=scripts/library-check]
+#         -DVERSION=1.2 [-DLIBRARY_PAGE=build/doc/libveldran.3]
+#         [-DLIBRARY_CHECK=scripts/library-check]
 #         [-DEMULATOR=wine-run] -P check_install.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
@@ -46,7 +47,8 @@ endif()
 string(REPLACE "," ";" emulator "${EMULATOR}")
 execute_process(COMMAND ${emulator} ${PREFIX}/${VELDRAN} --version
   RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
-if(NOT status EQUAL 0 OR NOT said MATCHES "^VELDRAN v0\\.22, [^\r\n]*\r?\n$")
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+if(NOT status EQUAL 0 OR NOT said MATCHES "^VELDRAN v${version_pattern}, [^\r\n]*\r?\n$")
   message(FATAL_ERROR "${PREFIX}/${VELDRAN} --version (status ${status}):\n${said}")
 endif()
 string(REPLACE "," ";" programs "${PROGRAMS}")

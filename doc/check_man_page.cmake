@@ -1,8 +1,9 @@
 # Fails when groff has anything at all to say about a manual page, when man cannot render it
 # with the HEADINGS in their order (by default those of a program's page), or when its SEE ALSO
 # does not name every other program of the project.
-#   cmake -DGROFF=groff -DMAN=man -DPAGE=page.1 -DPROGRAMS=a,b,c [-DHEADINGS=NAME,SYNOPSIS,...]
-#         -P check_man_page.cmake
+# Its title line must name the project's VERSION.
+#   cmake -DGROFF=groff -DMAN=man -DPAGE=page.1 -DPROGRAMS=a,b,c -DVERSION=1.2
+#         [-DHEADINGS=NAME,SYNOPSIS,...] -P check_man_page.cmake
 if(NOT DEFINED HEADINGS)
   set(HEADINGS "NAME,SYNOPSIS,EXIT STATUS,EXAMPLES")
 endif()
@@ -27,3 +28,9 @@ foreach(program IN LISTS programs)
     message(FATAL_ERROR "${PAGE}: SEE ALSO does not name ${program}(1):${see_also}")
   endif()
 endforeach()
+
+file(STRINGS ${PAGE} title REGEX "^\\.TH ")
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+if(NOT title MATCHES "\"VELDRAN ${version_pattern}\"")
+  message(FATAL_ERROR "${PAGE}: its title line does not name VELDRAN ${VERSION}: ${title}")
+endif()

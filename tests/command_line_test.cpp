@@ -66,7 +66,7 @@ TEST(CommandLine, EveryManualPageExplainsTheExitCodesOfItsProgramsHelp) {
                 in_help.insert(line[2] - '0');
             }
         }
-        std::ifstream page(std::string(VELDRAN_SOURCE_DIR) + "/doc/" + name + ".1");
+        std::ifstream page(std::string(VELDRAN_SOURCE_DIR) + "/doc/" + name + ".1.in");
         ASSERT_TRUE(page) << name;
         std::set<int> in_page;
         bool exit_status = false;
