@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-const std::string UsageTail = " (Usage: kvl2mod [-v] [--] SOURCE [TARGET])";
+const std::string UsageTail = " (Usage: kvl2mod [-v] [--sync] [--] SOURCE [TARGET])";
 
 // A KVL module as veldran writes it: two stored patterns and a looped sample.
 Bytes SmallKvl() {
@@ -249,7 +249,7 @@ TEST(Kvl2Mod, HelpAndVersionGoToStandardOutput) {
         const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, arguments);
         EXPECT_EQ(run.Code, ConverterExit::Shown);
         ASSERT_FALSE(run.Lines.empty());
-        EXPECT_EQ(run.Lines[0], "Usage: kvl2mod [-v] [--] SOURCE [TARGET]");
+        EXPECT_EQ(run.Lines[0], "Usage: kvl2mod [-v] [--sync] [--] SOURCE [TARGET]");
         std::string help = "\n";
         for (const std::string& line : run.Lines) {
             help += line + "\n";
@@ -272,11 +272,14 @@ TEST(Kvl2Mod, HelpAndVersionGoToStandardOutput) {
     }
 }
 
-TEST(Kvl2Mod, TheReadmeShowsTheHelpAsItIs) {
+// The README's synopsis of kvl2mod is the usage line its help begins with, and its -V line.
+TEST(Kvl2Mod, TheReadmeShowsTheUsageAsItIs) {
     TempDir dir;
-    const std::string help = RunKvl2ModIn(dir.Path, {"--help"}).Out;
+    const std::vector<std::string> help = RunKvl2ModIn(dir.Path, {"--help"}).Lines;
     ASSERT_FALSE(help.empty());
-    EXPECT_EQ(HostLines(ReadmeBlockAfter("`kvl2mod --help` prints:\n\n```\n")), help);
+    ASSERT_TRUE(help[0].starts_with("Usage: "));
+    EXPECT_EQ(ReadmeBlockAfter("## kvl2mod\n\n```\n"),
+              help[0].substr(std::string("Usage: ").size()) + "\nkvl2mod -h | -V\n");
 }
 
 TEST(Kvl2Mod, AWrongCommandLineIsOneLineOnStandardErrorAndTouchesNoFile) {
