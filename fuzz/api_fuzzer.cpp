@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr std::size_t ModSlots = 31;
-constexpr std::uint32_t LongestSample = 131070;
-
 // A result freed when it goes.
 struct Result {
     veldran_result* Raw = nullptr;
@@ -69,16 +66,6 @@ void CheckWords(const Result& result) {
     Require(veldran_result_loss(result.Raw, veldran_result_loss_count(result.Raw), nullptr,
                                 nullptr) == nullptr,
             "an item past the last");
-}
-
-bool ModCanHold(const KvlFacts& facts) {
-    for (std::size_t slot = 0; slot < facts.Lengths.size(); ++slot) {
-        const std::uint32_t length = facts.Lengths[slot];
-        if ((slot >= ModSlots && length != 0) || length > LongestSample) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void CheckModToKvl(Span bytes) {

@@ -18,20 +18,6 @@
 
 namespace {
 
-constexpr std::size_t ModSlots = 31;
-constexpr std::uint32_t LongestSample = 131070;
-
-// Whether a MOD module can hold the song of a sound file, by what its bytes declare.
-bool ModCanHold(const KvlFacts& facts) {
-    for (std::size_t slot = 0; slot < facts.Lengths.size(); ++slot) {
-        const std::uint32_t length = facts.Lengths[slot];
-        if ((slot >= ModSlots && length != 0) || length > LongestSample) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Every loss kvl2mod names has a count of its own: an item with none is a line without a loss.
 bool NothingLost(const ConversionReport& report) {
     for (const LossItem& item : report.Losses) {

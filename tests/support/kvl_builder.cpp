@@ -123,3 +123,15 @@ KvlFacts ReadKvlFacts(std::span<const std::uint8_t> bytes) {
         bytes[0] == 'K' && bytes[1] == 'V' && stored && texts && facts.DeclaredSize == bytes.size();
     return facts;
 }
+
+bool ModCanHold(const KvlFacts& facts) {
+    constexpr std::size_t ModSlots = 31;
+    constexpr std::uint32_t LongestSample = 131070;
+    for (std::size_t slot = 0; slot < facts.Lengths.size(); ++slot) {
+        const std::uint32_t length = facts.Lengths[slot];
+        if ((slot >= ModSlots && length != 0) || length > LongestSample) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -72,3 +72,7 @@ struct KvlFacts {
 };
 
 KvlFacts ReadKvlFacts(std::span<const std::uint8_t> bytes);
+
+// Whether a MOD module can hold the song of a sound file, by what its bytes declare: no sample in
+// a slot above 31, none longer than 131,070 bytes.
+bool ModCanHold(const KvlFacts& facts);
