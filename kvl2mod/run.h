@@ -11,7 +11,8 @@
 
 inline constexpr std::string_view Kvl2ModVersion =
     "kvl2mod v" VELDRAN_VERSION_TEXT ", KVL to MOD module converter";
-inline constexpr std::string_view Kvl2ModUsage = "Usage: kvl2mod [-v] [--sync] [--] SOURCE [TARGET]";
+inline constexpr std::string_view Kvl2ModUsage =
+    "Usage: kvl2mod [-v] [--sync] [--] SOURCE [TARGET]";
 
 // Converts one KVL module, or shows the help or the version when asked. `arguments` excludes the
 // program name. The help, the version and a verbose report go to `out`, every complaint to
