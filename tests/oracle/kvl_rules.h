@@ -72,28 +72,6 @@ inline std::uint8_t Instrument(std::uint8_t instrument) {
     return static_cast<std::uint8_t>(instrument - 1) & InstrumentBits;
 }
 
-// A stored KVL cell's fields, by the format's bit layout written out here on its own: note in
-// bits 0-5, instrument 6-12, volume 13-19, effect code 20-23, parameter 24-31.
-struct Cell {
-    std::uint8_t Note, Instrument, Volume, Code, Parameter;
-};
-
-inline constexpr unsigned NoteShift = 0, InstrumentShift = 6, VolumeShift = 13, CodeShift = 20,
-                          ParameterShift = 24;
-inline constexpr std::uint32_t NoteMask = 0x3F, SevenBits = 0x7F, CodeMask = 0x0F,
-                               ParameterMask = 0xFF;
-inline constexpr std::uint32_t EmptyCell = 0xFFFFFFFF;
-
-inline Cell Unpack(std::uint32_t cell) {
-    return {
-        .Note = static_cast<std::uint8_t>(cell >> NoteShift & NoteMask),
-        .Instrument = static_cast<std::uint8_t>(cell >> InstrumentShift & SevenBits),
-        .Volume = static_cast<std::uint8_t>(cell >> VolumeShift & SevenBits),
-        .Code = static_cast<std::uint8_t>(cell >> CodeShift & CodeMask),
-        .Parameter = static_cast<std::uint8_t>(cell >> ParameterShift & ParameterMask),
-    };
-}
-
 struct Effect {
     std::uint8_t Code = NoEffect;
     std::uint8_t Parameter = NoParameter;

@@ -255,8 +255,8 @@ void ComparePatterns(Comparison& compare, const OpenmptModule& mpt, const RawMod
                 const ModCell source = raw.Cell(p, r, c);
                 CheckReading(compare, place, cell, source, raw.Startrekker);
                 // Trailing patterns that would hold only empty cells are not stored.
-                const KvlRules::Cell stored = KvlRules::Unpack(
-                    p < kvl.PatternCount ? kvl.Cell(p, r, c) : KvlRules::EmptyCell);
+                const KvlCell stored =
+                    UnpackKvlCell(p < kvl.PatternCount ? kvl.Cell(p, r, c) : EmptyKvlCell);
                 const std::string why = "libopenmpt " + Shown(cell);
                 compare.Expect(place, "note", stored.Note,
                                KvlRules::Note(cell.Note, source.Period, NoteOffset), why);

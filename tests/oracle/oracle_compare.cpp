@@ -203,8 +203,8 @@ void CompareOrders(Comparison& compare, const KvlModule& kvl, const LibxmpModule
     }
 }
 
-void CompareCell(Comparison& compare, const std::string& place, KvlRules::Cell kvl,
-                 const LibxmpCell& cell, const RawCell& raw, bool startrekker) {
+void CompareCell(Comparison& compare, const std::string& place, KvlCell kvl, const LibxmpCell& cell,
+                 const RawCell& raw, bool startrekker) {
     if (cell.Volume != 0 || cell.SecondEffect != 0 || cell.SecondParameter != 0) {
         compare.Problem(place, "libxmp shows a volume column or second effect, which MOD has not");
     }
@@ -247,9 +247,9 @@ void ComparePatterns(Comparison& compare, const KvlModule& kvl, const LibxmpModu
             for (std::size_t c = 0; c < xmp.Channels; ++c) {
                 // Trailing patterns that would hold only empty cells are not stored.
                 const std::uint32_t stored =
-                    p < kvl.PatternCount ? kvl.Cell(p, r, c) : KvlRules::EmptyCell;
-                CompareCell(compare, CellPlace(p, r, c), KvlRules::Unpack(stored),
-                            xmp.Cell(p, r, c), raw.Cell(p, r, c), startrekker);
+                    p < kvl.PatternCount ? kvl.Cell(p, r, c) : EmptyKvlCell;
+                CompareCell(compare, CellPlace(p, r, c), UnpackKvlCell(stored), xmp.Cell(p, r, c),
+                            raw.Cell(p, r, c), startrekker);
                 ++compare.Report.Cells;
             }
         }

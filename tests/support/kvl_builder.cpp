@@ -30,9 +30,21 @@ void PutText(std::vector<std::uint8_t>& out, std::size_t at, const std::string& 
 }  // namespace
 
 std::uint32_t PackKvlCell(const KvlCell& cell) {
-    return std::uint32_t{cell.Note & 0x3Fu} | std::uint32_t{cell.Instrument & 0x7Fu} << 6 |
-           std::uint32_t{cell.Volume & 0x7Fu} << 13 | std::uint32_t{cell.Code & 0x0Fu} << 20 |
-           std::uint32_t{cell.Parameter} << 24;
+    using namespace KvlCellBits;
+    return (cell.Note & NoteMask) << NoteShift | (cell.Instrument & SevenBits) << InstrumentShift |
+           (cell.Volume & SevenBits) << VolumeShift | (cell.Code & CodeMask) << CodeShift |
+           (cell.Parameter & ParameterMask) << ParameterShift;
+}
+
+KvlCell UnpackKvlCell(std::uint32_t cell) {
+    using namespace KvlCellBits;
+    return {
+        .Note = static_cast<std::uint8_t>(cell >> NoteShift & NoteMask),
+        .Instrument = static_cast<std::uint8_t>(cell >> InstrumentShift & SevenBits),
+        .Volume = static_cast<std::uint8_t>(cell >> VolumeShift & SevenBits),
+        .Code = static_cast<std::uint8_t>(cell >> CodeShift & CodeMask),
+        .Parameter = static_cast<std::uint8_t>(cell >> ParameterShift & ParameterMask),
+    };
 }
 
 KvlBuilder::KvlBuilder(std::size_t channels) : Channels(channels) {

@@ -21,7 +21,18 @@ struct KvlCell {
     std::uint8_t Parameter = 255;
 };
 
+// A packed cell's bits: note in bits 0-5, instrument 6-12, volume 13-19, effect code 20-23,
+// parameter 24-31. All bits set is the empty cell.
+namespace KvlCellBits {
+inline constexpr unsigned NoteShift = 0, InstrumentShift = 6, VolumeShift = 13, CodeShift = 20,
+                          ParameterShift = 24;
+inline constexpr std::uint32_t NoteMask = 0x3F, SevenBits = 0x7F, CodeMask = 0x0F,
+                               ParameterMask = 0xFF;
+}  // namespace KvlCellBits
+inline constexpr std::uint32_t EmptyKvlCell = 0xFFFFFFFF;
+
 std::uint32_t PackKvlCell(const KvlCell& cell);
+KvlCell UnpackKvlCell(std::uint32_t cell);
 
 struct KvlRecord {
     std::string Name = std::string(22, ' ');  // its length is the field's length byte
