@@ -24,6 +24,11 @@ bool NamesADevice(const std::string& name) {
     return kind == NameKind::Stream || kind == NameKind::Terminal;
 }
 
+// A folder by its form (out/, S:) or by what the name holds.
+bool NamesAFolder(const std::string& name) {
+    return NamesAFolderByItsForm(name) || IsFolder(name);
+}
+
 // `folder` and a last component in it, with a separator between where `folder` has none of its
 // own at its end.
 std::string InFolder(const std::string& folder, std::string_view component) {
@@ -78,7 +83,7 @@ FileNames NamesForRun(std::string_view source, std::string_view target, const Na
         names.Target = target_name;
         return names;
     }
-    if (NamesAFolderByItsForm(target_name) || IsFolder(target_name)) {
+    if (NamesAFolder(target_name)) {
         FileNames names = DeriveNames(source_name, "", roles);
         names.Target = InFolder(
             target_name, std::string_view(names.Target).substr(LastComponentStart(names.Target)));
@@ -98,7 +103,7 @@ RunNames NamesOfRun(std::string_view source, std::string_view target, const Name
         run.Sources = RunSources::NoMatch;
         return run;
     }
-    if (!target.empty() && !NamesAFolderByItsForm(target) && !IsFolder(std::string(target))) {
+    if (!target.empty() && !NamesAFolder(std::string(target))) {
         run.Sources = RunSources::TargetNotAFolder;
         return run;
     }
