@@ -2,6 +2,8 @@
 // their help lists them (cli/converter_help.h).
 #pragma once
 
+#include "convert/conversion.h"
+
 enum class ConverterExit : int {
     Converted = 0,
     Shown = 0,  // the help or the version, as asked
@@ -14,3 +16,18 @@ enum class ConverterExit : int {
     OutOfMemory = 6,
     OutputLost = 7,  // a message, the help, the version or a report could not be written out
 };
+
+// The code of a conversion's outcome.
+constexpr ConverterExit ExitFor(ConversionStatus status) {
+    switch (status) {
+        case ConversionStatus::NotAModule:
+            return ConverterExit::NotAModule;
+        case ConversionStatus::DoesNotFit:
+            return ConverterExit::DoesNotFit;
+        case ConversionStatus::OutOfMemory:
+            return ConverterExit::OutOfMemory;
+        case ConversionStatus::Converted:
+            break;
+    }
+    return ConverterExit::Converted;
+}

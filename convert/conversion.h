@@ -63,8 +63,9 @@ struct LossItem {
 struct ConversionReport {
     ConversionStatus Status = ConversionStatus::Converted;
     // The refusal as the program says it, without the program's name and the source's: veldran
-    // prints it as it is ("Unknown module type"), kvl2mod after the source's name ("is not a
-    // sound KVL module: ...") or, when memory ran out, before it ("not enough memory to convert").
+    // prints it as it is ("Unknown module type", "Not enough memory."), kvl2mod after the
+    // source's name ("is not a sound KVL module: ..."; its words for memory that ran out come
+    // before the name: KvlToModMemory).
     std::string Message;
     // A short MOD source: "Warning: source file is truncated, missing data filled with silence."
     std::string Warning;

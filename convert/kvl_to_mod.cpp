@@ -13,7 +13,7 @@
 namespace {
 
 ConversionReport NotSound(const std::string& reason) {
-    return Refused(ConversionStatus::NotAModule, "is not a sound KVL module: " + reason);
+    return Refused(ConversionStatus::NotAModule, std::string(NotSoundKvlModule) + reason);
 }
 
 }  // namespace

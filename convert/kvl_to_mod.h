@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "convert/conversion.h"
 #include "kvl/kvl_layout.h"
@@ -18,6 +19,9 @@
 // samples of the longest length a MOD module holds. A larger file is refused from its header.
 inline constexpr std::size_t LargestConvertibleKvlFile =
     KvlLayout::HeaderSize + PatternStoreSize + ModLayout::SampleCount * ModLayout::MaxSampleBytes;
+
+// What kvl2mod says when the memory of a conversion cannot be had, before the source's name.
+inline constexpr std::string_view KvlToModMemory = "not enough memory to convert";
 
 // Converts the KVL file of `file_size` bytes whose first bytes are `kvl` (all of them, or at least
 // its first LargestConvertibleKvlFile) into `image`, which views `kvl` and the model's store: both

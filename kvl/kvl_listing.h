@@ -10,6 +10,9 @@
 
 #include "kvl/kvl_reader.h"
 
+// What a program says when a listing's memory cannot be had, before the file's name.
+inline constexpr std::string_view ListingMemory = "not enough memory to list";
+
 // Which parts a listing shows.
 enum class ListingPart : std::uint8_t {
     Everything,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "kvl/kvl_layout.h"
 #include "song/packed_cell.h"
@@ -38,6 +39,10 @@ struct KvlModule {
 
     PackedCell Cell(std::size_t pattern, std::size_t row, std::size_t channel) const;
 };
+
+// What a program says of a file that is not a sound KVL module, after the file's name and before
+// the reader's Reason.
+inline constexpr std::string_view NotSoundKvlModule = "is not a sound KVL module: ";
 
 struct KvlReadResult {
     std::string

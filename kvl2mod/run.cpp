@@ -48,6 +48,10 @@ std::string CannotWrite(const std::string& name, const TargetWrite& written) {
     return "cannot write " + name + ": " + WhyNotWritten(written);
 }
 
+ConverterExit OutOfMemory(Messages& messages, const std::string& name) {
+    return Fail(messages, std::string(KvlToModMemory) + " " + name, ConverterExit::OutOfMemory);
+}
+
 // The complaint and the exit code of a source that could not be read whole.
 ConverterExit Unread(Messages& messages, const SourceBytes& source, const std::string& name) {
     switch (source.Status) {
@@ -64,22 +68,16 @@ ConverterExit Unread(Messages& messages, const SourceBytes& source, const std::s
         case SourceReadStatus::Read:
             break;
     }
-    return Fail(messages, "not enough memory to convert " + name, ConverterExit::OutOfMemory);
+    return OutOfMemory(messages, name);
 }
 
 // The complaint and the exit code of a conversion that did not come off: the source's name, then
 // what the conversion says of it.
 ConverterExit Refuse(Messages& messages, const ConversionReport& report, const std::string& name) {
-    switch (report.Status) {
-        case ConversionStatus::NotAModule:
-            return Fail(messages, name + " " + report.Message, ConverterExit::NotAModule);
-        case ConversionStatus::DoesNotFit:
-            return Fail(messages, name + " " + report.Message, ConverterExit::DoesNotFit);
-        case ConversionStatus::OutOfMemory:
-        case ConversionStatus::Converted:
-            break;
+    if (report.Status == ConversionStatus::OutOfMemory) {
+        return OutOfMemory(messages, name);
     }
-    return Fail(messages, report.Message + " " + name, ConverterExit::OutOfMemory);
+    return Fail(messages, name + " " + report.Message, ExitFor(report.Status));
 }
 
 ConverterExit Convert(const FileNames& names, const CommandLine& line, Messages& messages) {
@@ -88,8 +86,7 @@ ConverterExit Convert(const FileNames& names, const CommandLine& line, Messages&
     const std::string target_name = DisplayName(names.Target);
     OwnedSong song;
     if (!song.Ready()) {
-        return Fail(messages, "not enough memory to convert " + source_name,
-                    ConverterExit::OutOfMemory);
+        return OutOfMemory(messages, source_name);
     }
     SourceBytes source = ReadSourceBytes(names.Source, LargestConvertibleKvlFile);
     if (source.Status != SourceReadStatus::Read) {
@@ -159,8 +156,7 @@ ConverterExit Run(const CommandLine& line, Messages& messages) {
         }
         return worst;
     } catch (const std::bad_alloc&) {
-        return Fail(messages, "not enough memory to convert " + DisplayName(line.Names[0]),
-                    ConverterExit::OutOfMemory);
+        return OutOfMemory(messages, DisplayName(line.Names[0]));
     }
 }
 

@@ -51,7 +51,7 @@ std::string ReadProblem(const ModuleFile& file, const std::string& name) {
         case ModuleFileStatus::CannotRead:
             return "cannot read " + name + ": " + ErrorText(file.Error);
         case ModuleFileStatus::NotSound:
-            return name + " is not a sound KVL module: " + file.Reason;
+            return name + " " + std::string(NotSoundKvlModule) + file.Reason;
         case ModuleFileStatus::Read:
             break;
     }
@@ -101,7 +101,7 @@ DumpExit Dump(const DumpOptions& options, Messages& messages) {
     try {
         return List(options, name, messages);
     } catch (const std::bad_alloc&) {
-        return Fail(messages, "not enough memory to list " + name, DumpExit::OutOfMemory);
+        return Fail(messages, std::string(ListingMemory) + " " + name, DumpExit::OutOfMemory);
     }
 }
 

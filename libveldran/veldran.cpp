@@ -6,6 +6,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "convert/kvl_to_mod.h"
@@ -34,10 +35,6 @@ struct veldran_result {
 namespace {
 
 constexpr const char* NoText = "";
-// What each call says when memory ran out, as the program that does the same says it.
-constexpr const char* ModToKvlMemory = "Not enough memory.";
-constexpr const char* KvlToModMemory = "not enough memory to convert";
-constexpr const char* ListingMemory = "not enough memory to list";
 
 // The numbers of the interface are the conversions' own.
 static_assert(static_cast<int>(LossKind::PanningDropped) == VELDRAN_LOSS_PANNING_DROPPED);
@@ -61,8 +58,9 @@ veldran_status StatusOf(ConversionStatus status) {
     return VELDRAN_NO_MEMORY;
 }
 
-// A result whose texts are all empty, so that nothing half made is shown: what memory ran out for.
-veldran_status OutOfMemory(veldran_result& result, const char* words) {
+// A result whose texts are all empty, so that nothing half made is shown: what memory ran out
+// for, in the words of the program that does the same.
+veldran_status OutOfMemory(veldran_result& result, std::string_view words) {
     FreeBlock(result.Module);
     result.Module = nullptr;
     result.ModuleSize = 0;
@@ -126,7 +124,7 @@ ByteView BytesOf(const void* bytes, std::size_t size) {
 // bytes into the result, and memory that runs out anywhere said as no memory.
 template <typename Image, typename Conversion>
 veldran_status Convert(const void* bytes, std::size_t size, veldran_result** result,
-                       const char* memory_words, Conversion convert) {
+                       std::string_view memory_words, Conversion convert) {
     veldran_status status = VELDRAN_OK;
     veldran_result* made = Begin(bytes, size, result, status);
     if (made == nullptr) {
@@ -153,7 +151,7 @@ veldran_status Convert(const void* bytes, std::size_t size, veldran_result** res
 extern "C" {
 
 veldran_status veldran_mod_to_kvl(const void* bytes, size_t size, veldran_result** result) {
-    return Convert<KvlImage>(bytes, size, result, ModToKvlMemory,
+    return Convert<KvlImage>(bytes, size, result, NotEnoughMemory,
                              [](SongModel& model, ByteView mod, KvlImage& image) {
                                  return ConvertModToKvl(model, mod, true, image);
                              });
@@ -177,7 +175,7 @@ veldran_status veldran_kvl_listing(const void* bytes, size_t size, long part,
         const KvlReadResult read = ReadKvl(BytesOf(bytes, size));
         if (!read.Ok()) {
             made->Status = VELDRAN_NOT_A_MODULE;
-            made->Message = "is not a sound KVL module: " + read.Reason;
+            made->Message = std::string(NotSoundKvlModule) + read.Reason;
             return made->Status;
         }
         const KvlModule& module = read.Module;

@@ -38,20 +38,6 @@ std::string CannotReadMessage(const std::string& name, SystemError error) {
     return "Cannot read " + DisplayName(name) + ": " + ErrorText(error);
 }
 
-ConverterExit ExitFor(ConversionStatus status) {
-    switch (status) {
-        case ConversionStatus::NotAModule:
-            return ConverterExit::NotAModule;
-        case ConversionStatus::DoesNotFit:
-            return ConverterExit::DoesNotFit;
-        case ConversionStatus::OutOfMemory:
-            return ConverterExit::OutOfMemory;
-        case ConversionStatus::Converted:
-            break;
-    }
-    return ConverterExit::Converted;
-}
-
 ConverterExit Convert(const FileNames& names, const CommandLine& line, Messages& messages) {
     const bool verbose = line.Verbose;
     OwnedSong song;
