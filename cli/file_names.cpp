@@ -1,6 +1,6 @@
 #include "cli/file_names.h"
 
-#include "util/file_io.h"
+#include "host/file_io.h"
 #include "util/host_rules.h"
 #include "util/path_name.h"
 

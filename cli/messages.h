@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "util/console.h"
-#include "util/target_file.h"
+#include "host/console.h"
+#include "host/target_file.h"
 
 struct Messages {
     Console Out;     // the banner, the help, the version, a report, a listing

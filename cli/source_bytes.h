@@ -9,9 +9,9 @@
 #include <span>
 #include <string>
 
+#include "host/file_io.h"
 #include "util/block_memory.h"
 #include "util/byte_view.h"
-#include "util/file_io.h"
 
 enum class SourceReadStatus : std::uint8_t {
     Read,

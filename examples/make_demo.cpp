@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "host/target_file.h"
 #include "mod/cell_translation.h"
 #include "mod/mod_image.h"
 #include "mod/source_layout.h"
 #include "util/byte_order.h"
-#include "util/target_file.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "convert/conversion.h"
+#include "host/file_io.h"
 #include "kvl/kvl_reader.h"
-#include "util/file_io.h"
 
 using Span = std::span<const std::uint8_t>;
 using Bytes = std::vector<std::uint8_t>;

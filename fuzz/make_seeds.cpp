@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "convert/mod_to_kvl.h"
+#include "host/target_file.h"
 #include "mod/cell_translation.h"
 #include "mod/mod_image.h"
 #include "mod/source_layout.h"
 #include "song/song_model.h"
 #include "util/byte_order.h"
 #include "util/sign_flip.h"
-#include "util/target_file.h"
 
 namespace {
 

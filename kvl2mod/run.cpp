@@ -11,10 +11,10 @@
 #include "cli/report_text.h"
 #include "cli/source_bytes.h"
 #include "convert/kvl_to_mod.h"
+#include "host/file_io.h"
+#include "host/target_file.h"
 #include "util/escaped_text.h"
-#include "util/file_io.h"
 #include "util/path_name.h"
-#include "util/target_file.h"
 
 namespace {
 

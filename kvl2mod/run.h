@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "cli/converter_exit.h"
+#include "host/console.h"
 #include "project_version.h"
-#include "util/console.h"
 
 inline constexpr std::string_view Kvl2ModVersion =
     "kvl2mod v" VELDRAN_VERSION_TEXT ", KVL to MOD module converter";

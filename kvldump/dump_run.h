@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "util/console.h"
+#include "host/console.h"
 
 enum class DumpExit : int {
     Shown = 0,  // the listing, the help or the version

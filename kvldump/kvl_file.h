@@ -10,9 +10,9 @@
 #include <span>
 #include <string>
 
+#include "host/file_io.h"
 #include "kvl/kvl_layout.h"
 #include "kvl/kvl_reader.h"
-#include "util/file_io.h"
 
 enum class KvlFileStatus : std::uint8_t {
     Read,

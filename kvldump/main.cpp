@@ -1,5 +1,5 @@
+#include "host/program_entry.h"
 #include "kvldump/dump_run.h"
-#include "util/program_entry.h"
 
 int ProgramEntry(std::span<const std::string_view> arguments) {
     return static_cast<int>(RunKvlDump(arguments, StandardOutput(), StandardError()));

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/file_io.h"
 #include "kvl/kvl_reader.h"
-#include "util/file_io.h"
 
 enum class ModuleFileStatus : std::uint8_t {
     Read,

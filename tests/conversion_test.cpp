@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "host/file_io.h"
 #include "kvl/kvl_reader.h"
 #include "tests/support/allocation_watch.h"
 #include "tests/support/host_facts.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "util/block_memory.h"
-#include "util/file_io.h"
 
 namespace {
 

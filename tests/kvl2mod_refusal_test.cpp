@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "host/file_io.h"
 #include "tests/support/allocation_watch.h"
 #include "tests/support/host_facts.h"
 #include "tests/support/kvl_builder.h"
@@ -26,7 +27,6 @@
 #include "tests/support/write_faults.h"
 #include "util/block_memory.h"
 #include "util/byte_order.h"
-#include "util/file_io.h"
 
 namespace {
 

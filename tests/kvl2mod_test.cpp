@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/file_io.h"
 #include "tests/support/allocation_watch.h"
 #include "tests/support/host_facts.h"
 #include "tests/support/kvl_builder.h"
@@ -19,7 +20,6 @@
 #include "tests/support/round_trip.h"
 #include "tests/support/test_files.h"
 #include "util/block_memory.h"
-#include "util/file_io.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/file_io.h"
 #include "kvl/cell_text.h"
 #include "kvldump/dump_run.h"
 #include "kvldump/module_file.h"
@@ -22,7 +23,6 @@
 #include "tests/support/test_files.h"
 #include "util/byte_order.h"
 #include "util/escaped_text.h"
-#include "util/file_io.h"
 
 namespace {
 

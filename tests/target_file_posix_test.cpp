@@ -27,6 +27,7 @@
 #include <tuple>
 #include <vector>
 
+#include "host/target_file.h"
 #include "kvl/kvl_writer.h"
 #include "tests/support/converters.h"
 #include "tests/support/host_facts.h"
@@ -36,7 +37,6 @@
 #include "tests/support/test_song.h"
 #include "tests/support/write_faults.h"
 #include "util/byte_order.h"
-#include "util/target_file.h"
 
 namespace {
 

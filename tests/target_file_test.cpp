@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "host/target_file.h"
 #include "tests/support/converters.h"
 #include "tests/support/host_facts.h"
 #include "tests/support/test_files.h"
 #include "tests/support/write_faults.h"
 #include "util/host_rules.h"
-#include "util/target_file.h"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "host/windows_api.h"
 #include "kvldump/dump_run.h"
 #include "tests/support/converters.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
 #include "tests/support/write_faults.h"
-#include "util/windows_api.h"
 
 namespace {
 

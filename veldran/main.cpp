@@ -1,4 +1,4 @@
-#include "util/program_entry.h"
+#include "host/program_entry.h"
 #include "veldran/run.h"
 
 int ProgramEntry(std::span<const std::string_view> arguments) {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "cli/converter_exit.h"
+#include "host/console.h"
 #include "project_version.h"
-#include "util/console.h"
 
 inline constexpr std::string_view VeldranBanner =
     "VELDRAN v" VELDRAN_VERSION_TEXT ", MOD to KVL module converter";

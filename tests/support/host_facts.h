@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/file_io.h"
 #include "tests/support/test_files.h"
-#include "util/file_io.h"
 
 // The error of a read on a failing disk, for InjectReadFault.
 SystemError FailingDiskError();

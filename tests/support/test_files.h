@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/file_io.h"
 #include "kvl2mod/run.h"
-#include "util/file_io.h"
 #include "veldran/run.h"
 
 using Bytes = std::vector<std::uint8_t>;

@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/windows_api.h"
 #include "tests/support/host_facts.h"
 #include "tests/support/test_files.h"
 #include "util/wide_text.h"
-#include "util/windows_api.h"
 
 namespace fs = std::filesystem;
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <thread>
 
-#include "util/console.h"
-#include "util/file_io.h"
-#include "util/process.h"
-#include "util/program_entry.h"
+#include "host/console.h"
+#include "host/file_io.h"
+#include "host/process.h"
+#include "host/program_entry.h"
 
 int ProgramEntry(std::span<const std::string_view> arguments) {
     if (arguments.size() != 1) {

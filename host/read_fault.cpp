@@ -1,4 +1,4 @@
-#include "util/read_fault.h"
+#include "host/read_fault.h"
 
 namespace {
 

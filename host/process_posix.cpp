@@ -6,7 +6,7 @@
 #include <atomic>
 #include <vector>
 
-#include "util/process.h"
+#include "host/process.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // that the handler keeps until the process is gone.
 #include <string>
 
-#include "util/process.h"
+#include "host/process.h"
+#include "host/windows_api.h"
 #include "util/wide_text.h"
-#include "util/windows_api.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <string_view>
 #include <vector>
 
-#include "util/process.h"
-#include "util/program_entry.h"
+#include "host/process.h"
+#include "host/program_entry.h"
 
 int main(int argc, char** argv) {
     PrepareProcess();

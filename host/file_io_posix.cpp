@@ -14,11 +14,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "util/file_io.h"
+#include "host/file_io.h"
+#include "host/process.h"
+#include "host/read_fault.h"
 #include "util/host_rules.h"
 #include "util/path_name.h"
-#include "util/process.h"
-#include "util/read_fault.h"
 #include "util/temporary_name.h"
 
 namespace {

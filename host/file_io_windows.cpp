@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <string>
 
-#include "util/file_io.h"
+#include "host/file_io.h"
+#include "host/process.h"
+#include "host/read_fault.h"
+#include "host/windows_api.h"
 #include "util/host_rules.h"
 #include "util/path_name.h"
-#include "util/process.h"
-#include "util/read_fault.h"
 #include "util/temporary_name.h"
 #include "util/wide_text.h"
-#include "util/windows_api.h"
 
 namespace {
 

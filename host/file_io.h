@@ -1,8 +1,9 @@
 // The system's file services, as the programs use them: open a source for reading, read at an
 // offset, write everything, find out what a name stands for, make the temporary file beside a
 // target, put it in the target's place, remove it. One implementation per system
-// (file_io_posix.cpp, file_io_windows.cpp). Of the programs' code, util/ alone includes a system
-// header; tests, fuzz targets, benchmarks and examples may include one too.
+// (file_io_posix.cpp, file_io_windows.cpp). Of the programs' code, host/ alone includes a system
+// header, and the library takes nothing from it; tests, fuzz targets, benchmarks and examples may
+// include one too.
 #pragma once
 
 #include <cstddef>
@@ -114,7 +115,7 @@ bool IsFolder(const std::string& name);
 // are left out. Empty when nothing matches or the folder cannot be listed.
 std::vector<std::string> FilesMatching(const std::string& pattern);
 
-// The target's side: what the target writer (util/target_file.h) does with the system, step by
+// The target's side: what the target writer (host/target_file.h) does with the system, step by
 // step, each step in the target's folder as it was opened once.
 
 // A target's folder, opened once for the whole write, and the target's name in it. On POSIX
@@ -178,7 +179,7 @@ enum class OpenedAs : std::uint8_t {
 // A new file with a name of its own (util/temporary_name.h) in the target's folder, created
 // exclusively, so never through a link planted under its name, with the permission bits `mode`
 // less what the system takes away from any new file there (the umask, a folder's default ACL).
-// It is watched (util/process.h) from the moment it exists: a signal or Ctrl+C that ends the run
+// It is watched (host/process.h) from the moment it exists: a signal or Ctrl+C that ends the run
 // removes it.
 // A file as a signal handler removes it: its name in its folder (on POSIX the folder's
 // descriptor and the last component; on Windows no folder, and the whole path).

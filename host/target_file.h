@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "util/file_io.h"
+#include "host/file_io.h"
 
 struct TargetOptions {
     // Whether an existing file of the name may be replaced. A target whose name a program made up

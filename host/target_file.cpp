@@ -1,6 +1,6 @@
-#include "util/target_file.h"
+#include "host/target_file.h"
 
-#include "util/process.h"
+#include "host/process.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "util/file_io.h"
+#include "host/file_io.h"
 
 struct ReadFaultLimit {
     std::size_t Readable = 0;  // bytes of the read that may go to the file

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "util/console.h"
-#include "util/process.h"
-#include "util/program_entry.h"
+#include "host/console.h"
+#include "host/process.h"
+#include "host/program_entry.h"
+#include "host/windows_api.h"
 #include "util/wide_text.h"
-#include "util/windows_api.h"
 
 namespace {
 

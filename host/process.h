@@ -2,7 +2,7 @@
 // write, and the temporary file that is removed when a signal ends it after all.
 #pragma once
 
-#include "util/file_io.h"
+#include "host/file_io.h"
 
 // Called once at the start of a program. A broken pipe and a file size limit then make a write
 // fail with an error the program reports, instead of ending the process. Every other signal whose

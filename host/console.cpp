@@ -1,4 +1,4 @@
-#include "util/console.h"
+#include "host/console.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "util/file_io.h"
+#include "host/file_io.h"
 
 struct Console {
     NativeFile Handle = NoFile;
