@@ -155,6 +155,7 @@ struct ForeignSong {
 
     explicit ForeignSong(std::uint16_t channels) {
         if (Song.Ready()) {
+            ClearPatterns(Song.Model);
             Song.Model.ChannelCount = channels;
             Song.Model.Orders[1] = OrderEndMarker;
         }

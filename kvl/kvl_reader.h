@@ -30,7 +30,9 @@ struct KvlModule {
     std::uint8_t PatternCount = 0;  // stored patterns
     std::uint16_t ChannelCount = 0;
     std::array<std::uint8_t, KvlLayout::OrderCount> Orders{};
-    std::array<KvlSample, KvlLayout::SampleRecordCount> Samples{};
+    // Not cleared when made: the reader sets every field of a sound module, and the loader takes
+    // each of them.
+    std::array<KvlSample, KvlLayout::SampleRecordCount> Samples;
     std::span<const std::uint8_t> Patterns;  // PatternCount patterns of packed cells
     std::uint64_t FileSize = 0;
 

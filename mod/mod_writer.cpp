@@ -89,6 +89,7 @@ void BuildModImage(SongModel& model, std::size_t stored_patterns, ModImage& imag
     TranslateCellsBack(model.Patterns, translated * RowsPerPattern * channels);
     std::memset(model.Patterns + translated * pattern_bytes, 0,
                 (orders.PatternsWritten - translated) * pattern_bytes);
+    MarkPatternsWritten(model, orders.PatternsWritten * pattern_bytes);
 
     GatherModImage(fields, ByteView(model.Patterns, orders.PatternsWritten * pattern_bytes), bodies,
                    BodySign::Unsigned, image);

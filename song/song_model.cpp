@@ -9,7 +9,6 @@ OwnedSong::OwnedSong() {
     Model.Patterns = AllocBlock(PatternStoreRequest);
     if (Model.Patterns != nullptr) {
         ResetSlots(Model);
-        ClearPatterns(Model);
     }
 }
 
@@ -38,12 +37,21 @@ void ResetSlot(SampleSlot& slot) {
 }
 
 void ClearPatterns(SongModel& model) {
-    ClearPatternsFrom(model, 0);
+    std::memset(model.Patterns, EmptyCellByte, PatternStoreSize);
+    model.StoreWritten = PatternStoreSize;
 }
 
 void ClearPatternsFrom(SongModel& model, std::size_t offset) {
-    VELDRAN_EXPECTS(offset <= PatternStoreSize);
-    std::memset(model.Patterns + offset, EmptyCellByte, PatternStoreSize - offset);
+    VELDRAN_EXPECTS(offset <= PatternStoreSize && model.StoreWritten <= PatternStoreSize);
+    if (model.StoreWritten > offset) {
+        std::memset(model.Patterns + offset, EmptyCellByte, model.StoreWritten - offset);
+    }
+    model.StoreWritten = offset;
+}
+
+void MarkPatternsWritten(SongModel& model, std::size_t bytes) {
+    VELDRAN_EXPECTS(bytes <= PatternStoreSize);
+    model.StoreWritten = std::max(model.StoreWritten, bytes);
 }
 
 // The bytes are folded with AND rather than searched, so that the loop vectorises: a store of
@@ -66,9 +74,11 @@ std::uint8_t LastUsedPattern(const SongModel& model) {
     VELDRAN_EXPECTS(IsValidChannelCount(model.ChannelCount));
     const std::size_t channels = model.ChannelCount;
     const std::size_t pattern_bytes = PatternBytes(channels);
-    // Searching down from the top gives the same pattern as a full upward scan that keeps the
-    // last hit, and stops at the first pattern in use.
-    for (std::size_t pattern = PatternCapacity(channels); pattern-- > 0;) {
+    // Above the patterns that reach into what the store has written every cell is EmptyCell, and
+    // searching down from there gives the same pattern as a full upward scan that keeps the last
+    // hit, and stops at the first pattern in use.
+    const std::size_t reached = (model.StoreWritten + pattern_bytes - 1) / pattern_bytes;
+    for (std::size_t pattern = std::min(reached, PatternCapacity(channels)); pattern-- > 0;) {
         if (HoldsACell(model.Patterns + pattern * pattern_bytes, pattern_bytes)) {
             return static_cast<std::uint8_t>(pattern);
         }

@@ -53,13 +53,22 @@ struct SongModel {
     Text Title;
     std::uint16_t ChannelCount = 0;  // IsValidChannelCount once loaded; 0 before
     OrderList Orders{};
-    std::array<SampleSlot, SlotCount> Slots{};
+    // Not cleared when made: ResetSlots and every loader set each field that is read.
+    std::array<SampleSlot, SlotCount> Slots;
     PatternStore Patterns = nullptr;
+    // How much of the store, from its start, may hold cells other than EmptyCell: every byte from
+    // here to the store's end is EmptyCellByte. A loader clears only up to here above what it
+    // fills, and the last used pattern is looked for only below it; a store whose bytes are not
+    // known (a new one), or whose cells are set by hand, is written all through.
+    std::size_t StoreWritten = PatternStoreSize;
 };
 
 // The one owner of a song model: made ready as a run prepares its song before it reads a source
-// (the store obtained, the slots reset, the patterns cleared), and giving the store back when it
-// goes. Every loader defines everything it fills, so one model serves any number of conversions.
+// (the store obtained, the slots reset), and giving the store back when it goes. The store is
+// not cleared here: every loader defines everything it fills and clears the store above that as
+// far as it was written before, so one model serves any number of conversions and no byte of the
+// store is cleared twice. A model whose cells are to be set by hand is cleared first
+// (ClearPatterns).
 struct OwnedSong {
     SongModel Model;
 
@@ -76,11 +85,17 @@ struct OwnedSong {
 void ResetSlots(SongModel& model);
 void ResetSlot(SampleSlot& slot);
 
-// Fills the whole store with EmptyCell.
+// Fills the whole store with EmptyCell; cells may then be set anywhere in it by hand.
 void ClearPatterns(SongModel& model);
 
-// Fills the store with EmptyCell from byte `offset` on: what a loader does above what it read.
+// What a loader does once it has filled the store's first `offset` bytes: every cell from there
+// on becomes EmptyCell, which means clearing only as far as the store was written before, and the
+// store is written up to `offset` from now on.
 void ClearPatternsFrom(SongModel& model, std::size_t offset);
+
+// What a writer does that has changed the store's first `bytes` bytes: the store is written at
+// least up to there.
+void MarkPatternsWritten(SongModel& model, std::size_t bytes);
 
 // How many whole patterns of `channels` channels the store holds: 64, 42 or 32. `channels` must
 // be a valid channel count.
@@ -93,7 +108,9 @@ constexpr std::size_t PatternCapacity(std::size_t channels) {
 bool HoldsACell(const std::uint8_t* bytes, std::size_t count);
 
 // The highest pattern among the first PatternCapacity(ChannelCount) that holds a cell other
-// than EmptyCell; 0 when none does. The model must have been loaded (IsValidChannelCount).
+// than EmptyCell; 0 when none does. Only the patterns that reach into what the store has written
+// are looked at: above them every cell is EmptyCell. The model must have been loaded
+// (IsValidChannelCount).
 std::uint8_t LastUsedPattern(const SongModel& model);
 
 // The slots with a non-zero length: the samples a song has.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert/kvl_to_mod.h"
+#include "convert/mod_to_kvl.h"
 #include "kvl/kvl_writer.h"
 #include "song/song_model.h"
 #include "tests/support/allocation_watch.h"
@@ -63,7 +64,6 @@ TEST(OwnedSong, IsReadyWhenMadeAndGivesBackItsStoreWhenItGoes) {
         for (const auto& slot : song.Model.Slots) {
             ExpectResetSlot(slot);
         }
-        EXPECT_FALSE(HoldsACell(song.Model.Patterns, PatternStoreSize));
     }
     EXPECT_EQ(BlocksInUse(), before);
     LimitBlockSize(PatternStoreSize - 1);
@@ -121,6 +121,120 @@ TEST(OwnedSong, ASongLoadedAfterAnotherComesOutAsFromAFreshModel) {
     ASSERT_TRUE(ConvertKvlToMod(after_kvl.Model, kvl, kvl.size(), false, image).Converted());
     ASSERT_EQ(LoadBytes(after_kvl, next_bytes, 4).Status, LoadStatus::Loaded);
     EXPECT_EQ(KvlBytes(after_kvl.Model), expected) << "after a KVL module";
+}
+
+// A new model's store is not cleared: whatever the system hands out, the first song comes out as
+// from a cleared store, either way, also a short one whose cells end inside a pattern.
+TEST(OwnedSong, ANewStoreHoldingAnythingConvertsAsAClearedOne) {
+    ModBuilder mod(4);
+    mod.SetOrders({0, 2});
+    mod.SetCell(1, 7, 3, {.Period = 428, .Instrument = 1});
+    const Bytes whole = mod.Build();
+    const Bytes cut(whole.begin(), whole.begin() + ModBuilder::HeaderBytes + 1024 + 300);
+    KvlBuilder kvl(6);
+    kvl.SetPatternCount(2);
+    kvl.SetCell(0, 3, 5, {.Note = 24});
+    kvl.Orders[1] = 7;  // named, not stored: the way back writes it as an empty pattern
+    kvl.Orders[2] = 255;
+    const Bytes kvl_bytes = kvl.Build();
+    for (const std::uint8_t held : {0x00, 0x5A}) {
+        for (const Bytes* source : {&whole, &cut}) {
+            TestSong cleared;
+            KvlImage expected;
+            ASSERT_TRUE(ConvertModToKvl(cleared.Model, *source, false, expected).Converted());
+            OwnedSong fresh;
+            std::memset(fresh.Model.Patterns, held, PatternStoreSize);
+            KvlImage image;
+            ASSERT_TRUE(ConvertModToKvl(fresh.Model, *source, false, image).Converted());
+            EXPECT_EQ(GatheredBytes(image.File), GatheredBytes(expected.File))
+                << int{held} << ", " << source->size() << " bytes";
+        }
+        TestSong cleared;
+        ModImage expected;
+        ASSERT_TRUE(ConvertKvlToMod(cleared.Model, kvl_bytes, kvl_bytes.size(), false, expected)
+                        .Converted());
+        OwnedSong fresh;
+        std::memset(fresh.Model.Patterns, held, PatternStoreSize);
+        ModImage image;
+        ASSERT_TRUE(
+            ConvertKvlToMod(fresh.Model, kvl_bytes, kvl_bytes.size(), false, image).Converted());
+        EXPECT_EQ(GatheredBytes(image.File), GatheredBytes(expected.File)) << int{held};
+    }
+}
+
+// The last used pattern as the rule states it, from nothing but the store: every cell of every
+// pattern that fits, scanned upwards, the last pattern holding a cell other than EmptyCell kept.
+std::size_t LastPatternByFullScan(const SongModel& model) {
+    const std::size_t channels = model.ChannelCount;
+    const std::size_t patterns = PatternStoreSize / (RowsPerPattern * channels * CellBytes);
+    std::size_t last = 0;
+    for (std::size_t p = 0; p < patterns; ++p) {
+        for (std::size_t r = 0; r < RowsPerPattern; ++r) {
+            for (std::size_t c = 0; c < channels; ++c) {
+                if (GetLittleLong(model.Patterns + CellOffset(channels, p, r, c)) != EmptyCell) {
+                    last = p;
+                }
+            }
+        }
+    }
+    return last;
+}
+
+// The last used pattern is looked for only in what the loads have written. One model takes song
+// after song of every shape (each channel count, each number of patterns read, the pattern in use
+// low, in the middle or last, or none; whole, or cut inside a cell, inside a pattern), each way in
+// turn, so that what it has written grows and shrinks and the way back writes empty patterns above
+// the stored ones: after every load the answer is the full scan's, and so the store above what the
+// load filled holds nothing but EmptyCell.
+TEST(LastUsedPattern, FromWhatTheStoreHasWrittenIsTheFullScansForEveryShape) {
+    OwnedSong song;
+    std::memset(song.Model.Patterns, 0, PatternStoreSize);
+    std::size_t loads = 0;
+    for (const std::uint16_t channels : {4, 6, 8}) {
+        const std::size_t fit = PatternCapacity(channels);
+        for (std::size_t read = 1; read <= fit; ++read) {
+            for (const std::size_t used : {std::size_t{0}, std::size_t{1}, read / 2, read}) {
+                ModBuilder mod(channels);
+                mod.SetPatternCount(read);
+                mod.Orders[0] = static_cast<std::uint8_t>(read - 1);
+                if (used != 0) {  // its first and its last cell: a cut keeps the first
+                    mod.SetCell(used - 1, 0, 0, {.Period = 856, .Instrument = 1});
+                    mod.SetCell(used - 1, 63, channels - 1, {.Period = 856, .Instrument = 1});
+                }
+                const Bytes whole = mod.Build();
+                const std::size_t cut_in_cell = whole.size() - 2;
+                const std::size_t cut_in_pattern = whole.size() - mod.PatternBytes() / 2;
+                for (const std::size_t size : {whole.size(), cut_in_cell, cut_in_pattern}) {
+                    const Bytes source(whole.begin(), whole.begin() + size);
+                    KvlImage kvl;
+                    ASSERT_TRUE(ConvertModToKvl(song.Model, source, false, kvl).Converted());
+                    ++loads;
+                    ASSERT_EQ(LastUsedPattern(song.Model), LastPatternByFullScan(song.Model))
+                        << channels << " channels, " << read << " patterns read, " << used
+                        << " used, " << size << " bytes";
+                }
+                // The way back of a song of `read` stored patterns whose order list names one
+                // more, which goes out empty, written into the store; then of one whose entries
+                // name only pattern 0, so that the stored patterns above it stay as they are.
+                KvlBuilder named_above(channels);
+                named_above.SetPatternCount(read);
+                named_above.Orders[0] = static_cast<std::uint8_t>(std::min(read, fit - 1));
+                KvlBuilder unnamed(channels);
+                unnamed.SetPatternCount(read);
+                unnamed.SetCell(read / 2, 5, 0, {.Note = 12});
+                unnamed.Orders[1] = 0;
+                unnamed.Orders[200] = 255;
+                for (const KvlBuilder* back : {&named_above, &unnamed}) {
+                    const Bytes back_bytes = back->Build();
+                    ModImage image;
+                    ASSERT_TRUE(
+                        ConvertKvlToMod(song.Model, back_bytes, back_bytes.size(), false, image)
+                            .Converted());
+                }
+            }
+        }
+    }
+    EXPECT_EQ(loads, 3u * 4u * (64 + 42 + 32));
 }
 
 // A model that was never loaded has no channel count, and no pattern has a size in it: asking it

@@ -10,11 +10,14 @@
 
 inline constexpr std::size_t TextCapacity = 255;
 
+// Only the first Length bytes of a text are ever read. The rest are left as they are, so that
+// making a text, or a table of 63 of them, costs nothing for the bytes it does not use; they are
+// unsigned characters, which a copy of the whole text may copy whatever they hold.
 struct Text {
     std::uint8_t Length = 0;
-    std::array<char, TextCapacity> Bytes{};
+    std::array<unsigned char, TextCapacity> Bytes;
 
-    std::string_view View() const { return {Bytes.data(), Length}; }
+    std::string_view View() const { return {reinterpret_cast<const char*>(Bytes.data()), Length}; }
 };
 
 // The bytes of `field` up to its first NUL (all of them when there is none), padded with

@@ -9,6 +9,8 @@ TestSong::TestSong() {
     if (!Ready()) {
         throw std::runtime_error("no store");
     }
+    // Its cells may be set by hand, anywhere.
+    ClearPatterns(Model);
 }
 
 PackedCell TestSong::Cell(std::size_t pattern, std::size_t row, std::size_t channel) const {

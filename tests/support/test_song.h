@@ -10,7 +10,7 @@ struct TestSong : OwnedSong {
     // The bytes of the module last loaded, which the slots' bodies view.
     Bytes Source;
 
-    TestSong();  // store obtained, slots reset, patterns cleared
+    TestSong();  // store obtained, slots reset, every cell EmptyCell
 
     // The packed cell at pattern, row, channel of the store.
     PackedCell Cell(std::size_t pattern, std::size_t row, std::size_t channel) const;
