@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <utility>
 
+#include "util/contract.h"
+
 SourceBytes::SourceBytes(SourceBytes&& other) noexcept
     : Status(other.Status),
       Error(other.Error),
       Block(std::exchange(other.Block, nullptr)),
+      BlockSize(other.BlockSize),
       Count(other.Count),
       FileSize(other.FileSize) {}
 
 SourceBytes ReadSourceBytes(const std::string& name, std::size_t most) {
+    VELDRAN_EXPECTS(most <= UINT32_MAX);
     SourceBytes bytes;
     SourceFile source = OpenSource(name);
     bytes.Error = source.Error;
@@ -25,8 +29,9 @@ SourceBytes ReadSourceBytes(const std::string& name, std::size_t most) {
             bytes.Status = SourceReadStatus::NotRegular;
             return bytes;
     }
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(source.Size, most));
-    bytes.Block = AllocBlock(static_cast<std::uint32_t>(wanted));
+    const auto wanted = static_cast<std::uint32_t>(std::min<std::uint64_t>(source.Size, most));
+    bytes.Block = AllocLargeBlock(wanted);
+    bytes.BlockSize = wanted;
     if (wanted != 0 && bytes.Block == nullptr) {
         bytes.Status = SourceReadStatus::OutOfMemory;
         return bytes;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/file_io.h"
-#include "util/block_memory.h"
+#include "host/large_block.h"
 #include "util/byte_view.h"
 
 enum class SourceReadStatus : std::uint8_t {
@@ -24,7 +24,8 @@ enum class SourceReadStatus : std::uint8_t {
 struct SourceBytes {
     SourceReadStatus Status = SourceReadStatus::CannotOpen;
     SystemError Error = 0;
-    BlockHandle Block = nullptr;
+    BlockHandle Block = nullptr;  // a large block (host/large_block.h) of BlockSize bytes
+    std::uint32_t BlockSize = 0;
     std::size_t Count = 0;       // the bytes read: the file's, up to the most asked for
     std::uint64_t FileSize = 0;  // at the open
 
@@ -32,12 +33,13 @@ struct SourceBytes {
     SourceBytes(SourceBytes&& other) noexcept;
     SourceBytes& operator=(SourceBytes&&) = delete;
     SourceBytes(const SourceBytes&) = delete;
-    ~SourceBytes() { FreeBlock(Block); }
+    ~SourceBytes() { FreeLargeBlock(Block, BlockSize); }
 
     ByteView View() const { return ByteView(Block, Count); }
     std::span<std::uint8_t> Writable() { return std::span(Block, Count); }
 };
 
-// Opens `name` (OpenSource), reads its first `most` bytes, or all of it when it is shorter, and
-// closes it. A file that ends early (it shrank) gives the bytes it had.
+// Opens `name` (OpenSource), reads its first `most` bytes, or all of it when it is shorter, into
+// a large block, and closes it. A file that ends early (it shrank) gives the bytes it had. `most`
+// fits in 32 bits.
 SourceBytes ReadSourceBytes(const std::string& name, std::size_t most);

@@ -13,7 +13,7 @@ OwnedSong::OwnedSong() {
 }
 
 OwnedSong::~OwnedSong() {
-    FreeBlock(Model.Patterns);
+    FreeBlock(Model.Patterns, PatternStoreRequest);
 }
 
 void ResetSlots(SongModel& model) {
