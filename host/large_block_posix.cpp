@@ -9,8 +9,8 @@ BlockHandle AllocLargeBlock(std::uint32_t size) {
     if (!InHugePages(size)) {
         return AllocBlock(size);
     }
-    const auto bytes = static_cast<std::size_t>(BlockBytesFor(size));
-    const auto page = static_cast<std::size_t>(HostHugePageBytes);
+    const auto bytes = static_cast<std::size_t>(LargeBlockBytesFor(size));
+    const auto page = static_cast<std::size_t>(HugePageBytes);
     // A mapping starts on an ordinary page: one huge page more, and the ends cut off, leave whole
     // huge pages that start on one, which is what the kernel backs with them.
     void* mapped =
@@ -32,8 +32,8 @@ BlockHandle AllocLargeBlock(std::uint32_t size) {
 
 void FreeLargeBlock(BlockHandle block, std::uint32_t size) {
     if (!InHugePages(size)) {
-        FreeBlock(block, size);
+        FreeBlock(block);
     } else if (block != nullptr) {
-        ::munmap(block, static_cast<std::size_t>(BlockBytesFor(size)));
+        ::munmap(block, static_cast<std::size_t>(LargeBlockBytesFor(size)));
     }
 }

@@ -6,6 +6,6 @@ BlockHandle AllocLargeBlock(std::uint32_t size) {
     return AllocBlock(size);
 }
 
-void FreeLargeBlock(BlockHandle block, std::uint32_t size) {
-    FreeBlock(block, size);
+void FreeLargeBlock(BlockHandle block, std::uint32_t) {
+    FreeBlock(block);
 }

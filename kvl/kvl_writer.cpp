@@ -52,15 +52,13 @@ bool BuildKvlImage(const SongModel& model, KvlImage& image) {
         longest_gap =
             std::max(longest_gap, slot.Length - static_cast<std::uint32_t>(slot.Body.size()));
     }
-    FreeBlock(image.Silence, image.SilenceSize);
+    FreeBlock(image.Silence);
     image.Silence = nullptr;
-    image.SilenceSize = 0;
     if (longest_gap != 0) {
         image.Silence = AllocBlock(longest_gap);
         if (image.Silence == nullptr) {
             return false;
         }
-        image.SilenceSize = longest_gap;
         std::memset(image.Silence, UnsignedSilence, longest_gap);
     }
 

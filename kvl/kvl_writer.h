@@ -22,13 +22,12 @@ struct KvlImage {
     std::uint8_t PatternsStored = 0;
     // Silence enough for the longest part of a body that a short source lacks; null when none does.
     BlockHandle Silence = nullptr;
-    std::uint32_t SilenceSize = 0;
 
     KvlImage() = default;
     // Its first piece points into itself.
     KvlImage(const KvlImage&) = delete;
     KvlImage& operator=(const KvlImage&) = delete;
-    ~KvlImage() { FreeBlock(Silence, SilenceSize); }
+    ~KvlImage() { FreeBlock(Silence); }
 };
 
 // Fills `image` with the KVL file of `model`, whose store and bodies it points into: they must

@@ -29,7 +29,7 @@ struct veldran_result {
     veldran_result() = default;
     veldran_result(const veldran_result&) = delete;
     veldran_result& operator=(const veldran_result&) = delete;
-    ~veldran_result() { FreeBlock(Module, static_cast<std::uint32_t>(ModuleSize)); }
+    ~veldran_result() { FreeBlock(Module); }
 };
 
 namespace {
@@ -61,7 +61,7 @@ veldran_status StatusOf(ConversionStatus status) {
 // A result whose texts are all empty, so that nothing half made is shown: what memory ran out
 // for, in the words of the program that does the same.
 veldran_status OutOfMemory(veldran_result& result, std::string_view words) {
-    FreeBlock(result.Module, static_cast<std::uint32_t>(result.ModuleSize));
+    FreeBlock(result.Module);
     result.Module = nullptr;
     result.ModuleSize = 0;
     result.Listing.clear();

@@ -13,7 +13,7 @@ OwnedSong::OwnedSong() {
 }
 
 OwnedSong::~OwnedSong() {
-    FreeBlock(Model.Patterns, PatternStoreRequest);
+    FreeBlock(Model.Patterns);
 }
 
 void ResetSlots(SongModel& model) {

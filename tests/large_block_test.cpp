@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "host/large_block.h"
 #include "tests/support/allocation_watch.h"
@@ -47,18 +48,20 @@ MappingFacts MappingHolding(const void* address) {
 // A large block where the system has huge pages: whole huge pages, on a huge page, in a mapping of
 // its own that the kernel is told to back with them (its flag "hg"), and every byte usable.
 TEST(LargeBlock, ALargeBlockIsWholeHugePagesAdvisedToBeBackedByThem) {
-    if (HostHugePageBytes == 0) {
+    if (HugePageBytes == 0) {
         GTEST_SKIP() << "this host has no huge pages: every block is a plain one";
     }
-    for (const std::uint32_t size : {std::uint32_t{1} << 20, std::uint32_t{4131903}}) {
+    constexpr std::uint64_t Huge = std::uint64_t{2} << 20;
+    const std::pair<std::uint32_t, std::uint64_t> sizes[] = {{1 << 20, Huge}, {4131903, 2 * Huge}};
+    for (const auto& [size, rounded] : sizes) {
         const std::size_t before = BlocksInUse();
         BlockHandle block = AllocLargeBlock(size);
         ASSERT_NE(block, nullptr) << size;
         EXPECT_EQ(BlocksInUse(), before) << "a mapping of its own, not a block of the allocator";
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % HostHugePageBytes, 0u) << size;
-        std::memset(block, 0x5A, BlockBytesFor(size));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % HugePageBytes, 0u) << size;
+        std::memset(block, 0x5A, rounded);
         const MappingFacts mapping = MappingHolding(block);
-        EXPECT_EQ(mapping.Bytes, BlockBytesFor(size)) << size;
+        EXPECT_EQ(mapping.Bytes, rounded) << size;
         EXPECT_NE(mapping.Flags.find(" hg "), std::string::npos) << size << ":" << mapping.Flags;
         FreeLargeBlock(block, size);
         EXPECT_EQ(MappingHolding(block).Bytes, 0u) << "given back";

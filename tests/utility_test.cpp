@@ -63,38 +63,23 @@ TEST(BlockMemory, SizeZeroGivesNullWithoutAskingTheSystem) {
     EXPECT_EQ(BlocksInUse(), before);
 }
 
-// A request is rounded up to whole 16-byte units, one of a megabyte or more, where the host has
-// huge pages, to whole huge pages of 2 MB and aligned to them: the sanitizer build checks that
-// each block really holds its rounded size, and a limit just below it refuses the request.
+// A request is rounded up to whole 16-byte units: the sanitizer build checks that each block
+// really holds its rounded size, and a limit just below it refuses the request.
 TEST(BlockMemory, BlocksHoldTheirRoundedSizeAndAreCounted) {
-    constexpr std::size_t Huge = std::size_t{2} << 20;
-    struct Case {
-        std::uint32_t Request;
-        std::size_t Rounded, Aligned;
-    };
-    std::vector<Case> cases = {
-        {1, 16, 16}, {16, 16, 16}, {17, 32, 16}, {65535, 65536, 16}, {1048575, 1048576, 16}};
-    if (HostHugePageBytes != 0) {
-        cases.push_back({1048576, Huge, Huge});
-        cases.push_back({4131903, 2 * Huge, Huge});
-    } else {
-        cases.push_back({1048576, 1048576, 16});
-        cases.push_back({4131903, 4131904, 16});
-    }
+    const std::vector<std::pair<std::uint32_t, std::size_t>> sizes = {
+        {1, 16}, {16, 16}, {17, 32}, {65535, 65536}};
     const std::size_t before = BlocksInUse();
-    for (const Case& c : cases) {
-        BlockHandle block = AllocBlock(c.Request);
-        ASSERT_NE(block, nullptr) << c.Request;
+    for (const auto& [request, rounded] : sizes) {
+        BlockHandle block = AllocBlock(request);
+        ASSERT_NE(block, nullptr) << request;
         EXPECT_EQ(BlocksInUse(), before + 1);
-        EXPECT_EQ(BlockBytesFor(c.Request), c.Rounded) << c.Request;
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % c.Aligned, 0u) << c.Request;
-        std::memset(block, 0xAA, c.Rounded);
-        FreeBlock(block, c.Request);
-        LimitBlockSize(c.Rounded - 1);
-        EXPECT_EQ(AllocBlock(c.Request), nullptr) << c.Request;
+        std::memset(block, 0xAA, rounded);
+        FreeBlock(block);
+        LimitBlockSize(rounded - 1);
+        EXPECT_EQ(AllocBlock(request), nullptr) << request;
         LimitBlockSize(NoBlockLimit);
     }
-    FreeBlock(nullptr, 1);
+    FreeBlock(nullptr);
     EXPECT_EQ(BlocksInUse(), before);
 }
 
@@ -103,11 +88,11 @@ TEST(BlockMemory, ALimitMakesLargerRequestsFailAsARefusingSystemWould) {
     EXPECT_EQ(AllocBlock(4097), nullptr);
     BlockHandle fits = AllocBlock(4096);
     EXPECT_NE(fits, nullptr);
-    FreeBlock(fits, 4096);
+    FreeBlock(fits);
     LimitBlockSize(NoBlockLimit);
     BlockHandle again = AllocBlock(4097);
     EXPECT_NE(again, nullptr);
-    FreeBlock(again, 4097);
+    FreeBlock(again);
 }
 
 // A file name as a message shows it: what could drive a terminal or split the line is escaped,

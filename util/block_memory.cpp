@@ -3,6 +3,12 @@
 #include <cstdint>
 #include <new>
 
+namespace {
+
+constexpr std::align_val_t BlockAlignment{BlockUnit};
+
+}  // namespace
+
 // The blocks come from operator new, aligned to their unit and without exceptions, and go back
 // through the matching delete: a refusal is a null block, and a program that watches its memory
 // (the tests do, to count blocks and to refuse them) tells every block from other allocations.
@@ -11,12 +17,10 @@ BlockHandle AllocBlock(std::uint32_t size) {
     if (size == 0 || BlockBytesFor(size) > SIZE_MAX) {
         return nullptr;
     }
-    return static_cast<BlockHandle>(::operator new (
-        static_cast<std::size_t>(BlockBytesFor(size)),
-        std::align_val_t{static_cast<std::size_t>(BlockAlignmentFor(size))}, std::nothrow));
+    return static_cast<BlockHandle>(::operator new(static_cast<std::size_t>(BlockBytesFor(size)),
+                                                   BlockAlignment, std::nothrow));
 }
 
-void FreeBlock(BlockHandle block, std::uint32_t size) {
-    ::operator delete (block, std::align_val_t{static_cast<std::size_t>(BlockAlignmentFor(size))},
-                       std::nothrow);
+void FreeBlock(BlockHandle block) {
+    ::operator delete(block, BlockAlignment, std::nothrow);
 }

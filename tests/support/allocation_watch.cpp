@@ -67,16 +67,11 @@ void* operator new(std::size_t size, std::align_val_t alignment, const std::noth
     if (size > largest_block.load() || Refused()) {
         return nullptr;
     }
-    // malloc's alignment is enough for a small block's: 16 bytes on the hosts the tests run on. A
-    // block in huge pages, on a host that has them, is as many whole huge pages as it is aligned
-    // to.
-    const auto align = static_cast<std::size_t>(alignment);
-#ifdef _WIN32
-    void* block = align > alignof(std::max_align_t) ? nullptr : std::malloc(size);
-#else
-    void* block =
-        align > alignof(std::max_align_t) ? std::aligned_alloc(align, size) : std::malloc(size);
-#endif
+    // malloc's alignment is enough for a block's: 16 bytes on the hosts the tests run on.
+    if (static_cast<std::size_t>(alignment) > alignof(std::max_align_t)) {
+        return nullptr;
+    }
+    void* block = std::malloc(size);
     if (block != nullptr) {
         ++blocks_in_use;
         ++live_allocations;
