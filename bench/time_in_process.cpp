@@ -14,7 +14,9 @@
 //
 // Prints one line per module, tab separated, after a header line that starts with '#': the name,
 // the MOD bytes, the KVL bytes, the MOD result's bytes, then the five medians in nanoseconds, in
-// the order above ("-" for a module that libxmp does not load). With --json FILE, the same
+// the order above ("-" for a module that libxmp does not load), then the system's load average
+// (over the last minute) before the module was timed and after ("-" where the system does not
+// say it). With --json FILE, the same
 // figures and their quartiles go to FILE as JSON too, for programs that compare their own
 // conversions with these; with --json -, to standard output instead of the lines. A module that
 // does not convert either way is an error: exit 1.
@@ -74,7 +76,19 @@ struct Quartiles {
 
 struct Figures {
     std::array<std::optional<Quartiles>, MeasureCount> Times;  // nanoseconds per call
+    std::optional<double> LoadBefore;
+    std::optional<double> LoadAfter;
 };
+
+// The load average over the last minute, as the system says it in /proc/loadavg.
+std::optional<double> LoadAverage() {
+    std::ifstream loadavg("/proc/loadavg");
+    double load = 0;
+    if (loadavg >> load) {
+        return load;
+    }
+    return std::nullopt;
+}
 
 // Tells the compiler that the bytes at `pointer` are read here, so that a copy into them, which
 // nothing else reads before they are freed, cannot be dropped as dead.
@@ -174,6 +188,8 @@ Quartiles QuartilesOf(std::vector<double> values) {
 }
 
 std::optional<Figures> TimeModule(const Module& module, xmp_context context, int samples) {
+    Figures figures;
+    figures.LoadBefore = LoadAverage();
     std::array<long, MeasureCount> calls{};
     std::array<std::vector<double>, MeasureCount> times;
     for (std::size_t m = 0; m < MeasureCount; ++m) {
@@ -204,12 +220,12 @@ std::optional<Figures> TimeModule(const Module& module, xmp_context context, int
             }
         }
     }
-    Figures figures;
     for (std::size_t m = 0; m < MeasureCount; ++m) {
         if (!times[m].empty()) {
             figures.Times[m] = QuartilesOf(times[m]);
         }
     }
+    figures.LoadAfter = LoadAverage();
     return figures;
 }
 
@@ -311,7 +327,7 @@ void PrintLines(std::FILE* out, const std::vector<Module>& modules,
     for (const char* key : MeasureKeys) {
         std::fprintf(out, "\t%s_ns", key);
     }
-    std::fprintf(out, "\n");
+    std::fprintf(out, "\tload_before\tload_after\n");
     for (std::size_t i = 0; i < modules.size(); ++i) {
         const Module& module = modules[i];
         std::fprintf(out, "%s\t%zu\t%zu\t%zu", module.Name.c_str(), module.Mod.size(),
@@ -319,6 +335,13 @@ void PrintLines(std::FILE* out, const std::vector<Module>& modules,
         for (const std::optional<Quartiles>& time : figures[i].Times) {
             if (time) {
                 std::fprintf(out, "\t%.1f", time->Median);
+            } else {
+                std::fprintf(out, "\t-");
+            }
+        }
+        for (const std::optional<double>& load : {figures[i].LoadBefore, figures[i].LoadAfter}) {
+            if (load) {
+                std::fprintf(out, "\t%.2f", *load);
             } else {
                 std::fprintf(out, "\t-");
             }
@@ -352,6 +375,15 @@ void PrintJson(std::FILE* out, const std::vector<Module>& modules,
                 std::fprintf(out, ",\n     \"%s\": null", MeasureKeys[m]);
             }
         }
+        const auto json_load = [out](const char* key, const std::optional<double>& load) {
+            if (load) {
+                std::fprintf(out, ",\n     \"%s\": %.2f", key, *load);
+            } else {
+                std::fprintf(out, ",\n     \"%s\": null", key);
+            }
+        };
+        json_load("load_before", figures[i].LoadBefore);
+        json_load("load_after", figures[i].LoadAfter);
         std::fprintf(out, "}");
     }
     std::fprintf(out, "\n  ]\n}\n");
