@@ -34,7 +34,8 @@ constexpr bool InHugePages(std::uint32_t size) {
 // The bytes a block of `size` bytes is given: whole huge pages where InHugePages, otherwise what
 // block memory gives.
 constexpr std::uint64_t LargeBlockBytesFor(std::uint32_t size) {
-    return InHugePages(size) ? (size + HugePageBytes - 1) / HugePageBytes * HugePageBytes
+    static_assert((HugePageBytes & (HugePageBytes - 1)) == 0, "a power of two, or none");
+    return InHugePages(size) ? (size + HugePageBytes - 1) & ~(HugePageBytes - 1)
                              : BlockBytesFor(size);
 }
 

@@ -58,7 +58,7 @@ TEST(LargeBlock, ALargeBlockIsWholeHugePagesAdvisedToBeBackedByThem) {
         BlockHandle block = AllocLargeBlock(size);
         ASSERT_NE(block, nullptr) << size;
         EXPECT_EQ(BlocksInUse(), before) << "a mapping of its own, not a block of the allocator";
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % HugePageBytes, 0u) << size;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % Huge, 0u) << size;
         std::memset(block, 0x5A, rounded);
         const MappingFacts mapping = MappingHolding(block);
         EXPECT_EQ(mapping.Bytes, rounded) << size;
