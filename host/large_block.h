@@ -1,8 +1,9 @@
-// Blocks for what a program holds of a file: a source read whole. A large one comes in huge
-// pages where the system has them, asked for as the system wants to be asked: on Linux an aligned
-// anonymous mapping of whole huge pages marked for them, so that reading the largest module (4 MB)
-// into it costs two faults rather than a thousand. Any other block, and every block on a system
-// without them, is the plain block of util/block_memory.h, which the tests can count and refuse.
+// Blocks for what a program holds of a file: a source read whole. A large one (256 KB or more)
+// comes in huge pages where the system has them, asked for as the system wants to be asked: on
+// Linux an aligned anonymous mapping of whole huge pages marked for them, so that reading the
+// largest module (4 MB) into it costs two faults rather than a thousand. Any other block, and every
+// block on a system without them, is the plain block of util/block_memory.h, which the tests can
+// count and refuse.
 //
 // The library takes its blocks from block memory alone: it may not ask the system for anything,
 // and aligning its blocks to huge pages through the allocator made a conversion of the largest
@@ -23,8 +24,9 @@ inline constexpr std::uint64_t HugePageBytes = 0;
 #endif
 
 // A block of this size or more is large. Below it the zeroing of a whole huge page costs more
-// than the faults it saves.
-inline constexpr std::uint64_t LargeBlockBytes = std::uint64_t{1} << 20;
+// than the faults it saves: reading and writing a file of 128 KB took 5 % longer through a huge
+// page, one of 256 KB 14 % less, one of 512 KB 30 % less.
+inline constexpr std::uint64_t LargeBlockBytes = std::uint64_t{256} << 10;
 
 // Whether a block of `size` bytes comes in huge pages: a large one, on a host that has them.
 constexpr bool InHugePages(std::uint32_t size) {

@@ -52,7 +52,8 @@ TEST(LargeBlock, ALargeBlockIsWholeHugePagesAdvisedToBeBackedByThem) {
         GTEST_SKIP() << "this host has no huge pages: every block is a plain one";
     }
     constexpr std::uint64_t Huge = std::uint64_t{2} << 20;
-    const std::pair<std::uint32_t, std::uint64_t> sizes[] = {{1 << 20, Huge}, {4131903, 2 * Huge}};
+    const std::pair<std::uint32_t, std::uint64_t> sizes[] = {
+        {256 << 10, Huge}, {1 << 20, Huge}, {4131903, 2 * Huge}};
     for (const auto& [size, rounded] : sizes) {
         const std::size_t before = BlocksInUse();
         BlockHandle block = AllocLargeBlock(size);
@@ -68,16 +69,16 @@ TEST(LargeBlock, ALargeBlockIsWholeHugePagesAdvisedToBeBackedByThem) {
     }
 }
 
-// Below a megabyte a large block is the plain block of block memory, which the tests count and
-// can refuse; a size of 0 is none at all.
-TEST(LargeBlock, BelowAMegabyteItIsAPlainBlock) {
+// Below 256 KB a large block is the plain block of block memory, which the tests count and can
+// refuse; a size of 0 is none at all.
+TEST(LargeBlock, Below256KilobytesItIsAPlainBlock) {
     const std::size_t before = BlocksInUse();
     EXPECT_EQ(AllocLargeBlock(0), nullptr);
-    BlockHandle block = AllocLargeBlock((1 << 20) - 1);
+    BlockHandle block = AllocLargeBlock((256 << 10) - 1);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(BlocksInUse(), before + 1);
     EXPECT_EQ(MappingHolding(block).Flags.find(" hg "), std::string::npos);
-    FreeLargeBlock(block, (1 << 20) - 1);
+    FreeLargeBlock(block, (256 << 10) - 1);
     EXPECT_EQ(BlocksInUse(), before);
     LimitBlockSize(65535);
     EXPECT_EQ(AllocLargeBlock(65536), nullptr);
