@@ -60,10 +60,10 @@ TEST(LargeBlock, ALargeBlockIsWholeHugePagesAdvisedToBeBackedByThem) {
         ASSERT_NE(block, nullptr) << size;
         EXPECT_EQ(BlocksInUse(), before) << "a mapping of its own, not a block of the allocator";
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % Huge, 0u) << size;
-        std::memset(block, 0x5A, rounded);
         const MappingFacts mapping = MappingHolding(block);
-        EXPECT_EQ(mapping.Bytes, rounded) << size;
+        ASSERT_EQ(mapping.Bytes, rounded) << size;
         EXPECT_NE(mapping.Flags.find(" hg "), std::string::npos) << size << ":" << mapping.Flags;
+        std::memset(block, 0x5A, rounded);
         FreeLargeBlock(block, size);
         EXPECT_EQ(MappingHolding(block).Bytes, 0u) << "given back";
     }
