@@ -10,8 +10,9 @@
 // each result's bytes into fresh memory): how far the machine itself lets such work grow with
 // its threads, its memory's bandwidth shared by all of them. The counts of threads measured are
 // 1, 2, 4, 8, ... up to N (default 15, or the machine's cores where it has fewer), N itself last;
-// each count is measured three times, the counts and the two kinds of pass taking turns, and its
-// figure is the median.
+// each count is measured five times, the counts and the two kinds of pass taking turns, and its
+// figure is the best of them: on a machine that others share, the run that they disturbed least,
+// for one thread as for fifteen.
 //
 // Prints one line per count of threads, tab separated, after a header line that starts with '#':
 // the threads, the conversions' passes per second and that against one thread, then the copies'
@@ -41,7 +42,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned DefaultThreads = 15;
 constexpr double DefaultSeconds = 1;
-constexpr int Repeats = 3;
+constexpr int Repeats = 5;
 
 struct Module {
     Bytes Mod;
@@ -147,9 +148,8 @@ double PassesPerSecond(Pass pass, const std::vector<Module>& modules, unsigned t
     return failed ? -1 : static_cast<double>(passes.load()) / seconds;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+double Best(const std::vector<double>& values) {
+    return *std::max_element(values.begin(), values.end());
 }
 
 int Usage() {
@@ -222,8 +222,8 @@ int main(int argc, char** argv) {
     for (std::size_t c = 0; c < counts.size(); ++c) {
         std::printf("%u", counts[c]);
         for (const auto& of_pass : rates) {
-            const double one = Median(of_pass.front());
-            const double rate = Median(of_pass[c]);
+            const double one = Best(of_pass.front());
+            const double rate = Best(of_pass[c]);
             std::printf("\t%.1f\t%.2f", rate, one > 0 ? rate / one : 0.0);
         }
         std::printf("\n");
