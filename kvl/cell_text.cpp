@@ -85,6 +85,15 @@ void AppendCellText(std::string& text, PackedCell cell) {
     }
 }
 
+std::string_view NameOfEffect(EffectCode code) {
+    for (const EffectName& effect : EffectNames) {
+        if (effect.Code == code) {
+            return effect.Name;
+        }
+    }
+    return {};
+}
+
 std::string EffectLegend() {
     std::string text = "Effects:";
     for (const EffectName& effect : EffectNames) {

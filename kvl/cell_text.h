@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "song/packed_cell.h"
 
@@ -21,3 +22,7 @@ void AppendCellText(std::string& text, PackedCell cell);
 
 // One line naming every effect code a KVL module uses.
 std::string EffectLegend();
+
+// The name of effect code `code` as EffectLegend gives it ("set speed"); empty for a code that
+// names no effect.
+std::string_view NameOfEffect(EffectCode code);

@@ -183,8 +183,20 @@ const VeldranConverter = (() => {
             return said;
         }
 
+        // The pattern view's legend: each KVL effect code beside the MOD effect it stands for.
+        function effectLegend() {
+            return text(core._veldran_page_effect_legend())
+                .split("\n")
+                .filter(Boolean)
+                .map((line) => {
+                    const [code, mod, ...name] = line.split(" ");
+                    return { code, mod, name: name.join(" ") };
+                });
+        }
+
         return {
             version: text(core._veldran_version()),
+            effectLegend,
             convertModule,
             convert,
             listing,
@@ -196,7 +208,22 @@ const VeldranConverter = (() => {
         };
     }
 
+    // The smallest module that uses a SIMD instruction: the library is built with SIMD, and a
+    // browser without it fails inside the instance with words that mean nothing to a user.
+    const simdProbe = new Uint8Array([
+        0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11,
+    ]);
+
     async function load() {
+        if (typeof WebAssembly !== "object") {
+            throw new Error("it has no WebAssembly, which the converter runs in (a current browser has it)");
+        }
+        if (!WebAssembly.validate(simdProbe)) {
+            throw new Error(
+                "its WebAssembly has no SIMD, which the converter is built with; a current Firefox, " +
+                    "Chrome, Edge or Safari has it (in some, it is turned off in the settings)"
+            );
+        }
         return make(await VeldranCore());
     }
 
