@@ -646,9 +646,10 @@
         const state = element("p", "player-state");
         state.setAttribute("role", "status");
         state.setAttribute("aria-live", "polite");
+        const wait = element("p", "player-wait");
         const heardList = element("ul", "heard");
-        Object.assign(controls, { panel, pause, stop, seek, time, state, heardList });
-        item.append(state, panel, heardList);
+        Object.assign(controls, { panel, pause, stop, seek, time, state, wait, heardList });
+        item.append(state, wait, panel, heardList);
     }
 
     // Whatever the previous card was doing, it is no longer heard: its controls go back to Play.
@@ -668,16 +669,18 @@
         controls.chosen = index;
         controls.paused = false;
         controls.ended = false;
-        controls.state.textContent = "Starting the player…";
+        controls.wait.textContent = player ? "" : "Starting the player…";
         try {
             await startPlayer();
         } catch (error) {
             if (nowPlaying === controls) {
+                controls.wait.textContent = "";
                 controls.state.textContent = `The player could not be started: ${error.message || error}`;
                 nowPlaying = null;
             }
             return;
         }
+        controls.wait.textContent = "";
         if (nowPlaying !== controls) {
             return;
         }
@@ -736,6 +739,7 @@
                 panel.dataset.pattern = String(message.pattern);
                 panel.dataset.row = String(message.row);
                 panel.dataset.order = String(message.order);
+                panel.dataset.everyone = message.everyone.join(" ");
                 // While the bar is dragged, the worklet's older positions would pull it back.
                 if (!controls.seeking || performance.now() - controls.seeking > 300) {
                     controls.seek.value = String(message.seconds);

@@ -165,6 +165,8 @@ class VeldranPlayer extends AudioWorkletProcessor {
             order: openmpt._openmpt_module_get_current_order(module),
             pattern: openmpt._openmpt_module_get_current_pattern(module),
             row: openmpt._openmpt_module_get_current_row(module),
+            // Where each module is, heard or not: all at one moment of the song.
+            everyone: this.modules.map((each) => openmpt._openmpt_module_get_position_seconds(each.module)),
         });
     }
 

@@ -35,16 +35,21 @@ const types = {
 
 // A static server of `folder` on a free port of 127.0.0.1, which is the browser's proxy too: it
 // serves the page's files and refuses everything else, and keeps in `seen` every URL it was asked
-// for (a connection asked for through it as "CONNECT host:port"). close() stops it.
+// for (a connection asked for through it as "CONNECT host:port"). Asked as its proxy, it serves
+// the same files under the name `elsewhere` too (at its url there): a host that is not this
+// computer to the browser, whose page is no secure context. close() stops it.
+const Elsewhere = "veldran.test";
 async function serve(folder) {
     const seen = [];
     let origin = "";
+    let elsewhere = "";
     const server = http.createServer((request, response) => {
         const url = new URL(request.url, origin);
         seen.push(url.href);
         const asked = decodeURIComponent(url.pathname);
         const file = path.join(folder, asked.endsWith("/") ? `${asked}index.html` : asked);
-        if (request.method !== "GET" || url.origin !== origin || !file.startsWith(folder + path.sep)) {
+        const ours = url.origin === origin || url.origin === elsewhere;
+        if (request.method !== "GET" || !ours || !file.startsWith(folder + path.sep)) {
             response.writeHead(403).end();
             return;
         }
@@ -64,8 +69,10 @@ async function serve(folder) {
     await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
     server.unref();
     origin = `http://127.0.0.1:${server.address().port}`;
+    elsewhere = `http://${Elsewhere}:${server.address().port}`;
     return {
         url: `${origin}/`,
+        elsewhere: `${elsewhere}/`,
         seen,
         close: () => new Promise((resolve) => server.close(resolve)),
     };
