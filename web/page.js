@@ -603,8 +603,9 @@
         const panel = element("div", "player");
         panel.hidden = true;
         const buttons = element("div", "player-buttons");
-        const pause = element("button", "pause", "Pause");
+        const pause = element("button", "pause");
         pause.type = "button";
+        pause.append(element("span", "pause-word", "Pause"), unseen(` ${entry.path}`));
         pause.addEventListener("click", () => (controls.paused ? resume(controls) : pausePlayer(controls)));
         const stop = element("button", "stop", "Stop");
         stop.type = "button";
@@ -618,6 +619,7 @@
             controls.choices = sounds.map((sound, index) => {
                 const button = element("button", "choice", index === 0 ? "The original" : "Converted back to MOD");
                 button.type = "button";
+                button.append(unseen(` of ${entry.path}`));
                 button.dataset.what = sound.what;
                 button.setAttribute("aria-pressed", "false");
                 button.addEventListener("click", () => choose(controls, index));
@@ -728,7 +730,7 @@
                 controls.seek.max = String(controls.duration);
                 controls.panel.hidden = false;
                 controls.item.classList.add("is-playing");
-                controls.pause.textContent = "Pause";
+                controls.pause.firstChild.textContent = "Pause";
                 showChoice(controls);
                 controls.state.textContent = `Playing ${controls.sounds[controls.chosen].label} of ${controls.entry.path}.`;
                 break;
@@ -769,7 +771,7 @@
         }
         player.pause();
         controls.paused = true;
-        controls.pause.textContent = "Resume";
+        controls.pause.firstChild.textContent = "Resume";
         controls.state.textContent = `Paused at ${clock(Number(controls.panel.dataset.seconds || 0))}.`;
     }
 
@@ -779,7 +781,7 @@
         }
         player.resume();
         controls.paused = false;
-        controls.pause.textContent = "Pause";
+        controls.pause.firstChild.textContent = "Pause";
         controls.state.textContent = `Playing ${controls.sounds[controls.chosen].label} of ${controls.entry.path}.`;
     }
 

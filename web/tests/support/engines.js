@@ -8,6 +8,7 @@
 //   browser.open(url, {width, height})  a tab of its own (a fresh profile or context)
 //   tab.evaluate(fn, ...args) fn's value in the page (awaited), args and value as JSON
 //   tab.waitFor(fn, arg, ms)  until fn(arg) is true in the page
+//   tab.runScript(text)       a script of the test's own, such as axe-core's
 //   tab.click(selector), tab.press(key), tab.upload(selector, paths), tab.screenshot(path)
 //   VELDRAN_ENGINES  the engines to test, by name, separated by ","  (default all three)
 "use strict";
@@ -45,6 +46,8 @@ function puppeteerTab(page, native) {
         native,
         errors,
         evaluate: (fn, ...args) => page.evaluate(fn, ...args),
+        // A script of the test's own, run as the page's policy would not let the page run it.
+        runScript: (text) => page.evaluate(text),
         click: (selector) => page.click(selector),
         async press(key) {
             await page.keyboard.press(key === "Space" ? " " : key);
@@ -90,7 +93,6 @@ function puppeteerEngine(name, product) {
                     "--autoplay-policy=no-user-gesture-required",
                     // Chromium's sandbox refuses to start as root, as CI runs.
                     ...(process.getuid?.() === 0 ? ["--no-sandbox"] : []),
-                    ...(proxyAt ? [`--proxy-server=${proxyAt.host}`, "--proxy-bypass-list=<-loopback>"] : []),
                 ];
             } else {
                 options.protocol = "webDriverBiDi";
@@ -116,7 +118,11 @@ function puppeteerEngine(name, product) {
             const browser = await puppeteer.launch(options);
             return {
                 async open(url, { width = 1100, height = 900 } = {}) {
-                    const context = await browser.createBrowserContext();
+                    // Chromium takes a proxy for each context, so that the pages' requests go
+                    // through it and the browser's own do not.
+                    const context = await browser.createBrowserContext(
+                        product === "chrome" && proxyAt ? { proxyServer: proxyAt.host, proxyBypassList: ["<-loopback>"] } : {}
+                    );
                     const page = await context.newPage();
                     await page.setViewport({ width, height });
                     if (product === "chrome") {
@@ -220,6 +226,7 @@ const webkit = {
                     native: { session },
                     errors,
                     evaluate: (fn, ...args) => session.executeScript(`return (${fn}).apply(null, arguments);`, ...args),
+                    runScript: (text) => session.executeScript(text),
                     click: async (selector) => {
                         const found = await session.findElement(By.css(selector));
                         await session.executeScript("arguments[0].scrollIntoView({block: 'center'})", found);
