@@ -73,16 +73,20 @@
         });
     }
 
-    // A dropped folder is walked whole; a file that the browser offers only as a file (not as an
-    // entry of a file system) is taken as it is.
+    // A dropped folder is walked whole; a dropped file is taken as the browser offers it, which
+    // a file system's entry of it may not give again (WebKit makes entries of files it holds in
+    // memory alone, whose file() fails).
     async function droppedFiles(transfer) {
         const found = [];
-        const entries = [];
+        const folders = [];
         for (const item of transfer.items || []) {
-            const entry = item.kind === "file" && item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
-            if (entry) {
-                entries.push(entry);
-            } else if (item.kind === "file") {
+            if (item.kind !== "file") {
+                continue;
+            }
+            const entry = item.webkitGetAsEntry ? item.webkitGetAsEntry() : null;
+            if (entry && entry.isDirectory) {
+                folders.push(entry);
+            } else {
                 const file = item.getAsFile();
                 found.push({ file, path: file.name });
             }
@@ -108,7 +112,7 @@
                 }
             }
         };
-        for (const entry of entries) {
+        for (const entry of folders) {
             await walk(entry);
         }
         return found;

@@ -54,3 +54,8 @@ PACKAGE_PACKAGES=(gzip groff-base lintian dpkg-dev pkg-config)
 # What the page in the browser needs: emscripten to build it, Node.js for its build and tests,
 # and Debian's chromium for the tests to drive (a browser downloaded by npm does not work here).
 WEB_PACKAGES=(emscripten nodejs chromium)
+
+# The other engines the page's tests run in, and what they run on: Firefox ESR; WebKitGTK's
+# WebKitWebDriver with its MiniBrowser, on Xvfb's display; PulseAudio, which Firefox and WebKitGTK
+# need to play at all.
+BROWSER_PACKAGES=(firefox-esr webkit2gtk-driver xvfb pulseaudio)

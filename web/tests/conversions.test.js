@@ -8,7 +8,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { test } = require("node:test");
 const { eachEngine, ways, openPage, realModules } = require("./support/setup");
-const { choose, drop, cannotDrop, cards, downloadOfCard, downloadAll } = require("./support/page");
+const { choose, drop, cards, downloadOfCard, downloadAll } = require("./support/page");
 const fixtures = require("./support/fixtures");
 const programs = require("./support/programs");
 
@@ -95,14 +95,8 @@ eachEngine("conversions", (run) => {
         });
     }
 
-    test("dropped modules convert as chosen ones do", async (t) => {
+    test("dropped modules convert as chosen ones do", async () => {
         const tab = await openPage(await run.browser(), ways.served, await run.start());
-        const why = await cannotDrop(tab);
-        if (why) {
-            t.skip(`${run.engine.name}: ${why}`);
-            await tab.close();
-            return;
-        }
         const mods = fixtures.modules();
         await drop(tab, mods);
         const kvls = await checkCards(tab, mods, "veldran", 0);

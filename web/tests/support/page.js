@@ -26,15 +26,6 @@ async function choose(tab, files, input = "#file-input") {
     }
 }
 
-// Why a test cannot drop files on the page in this engine, or null: WebKit keeps no DataTransfer
-// in a drop event that a script makes, so the page would see a drop with no files.
-const cannotDrop = (tab) =>
-    tab.evaluate(() =>
-        new DragEvent("drop", { dataTransfer: new DataTransfer() }).dataTransfer
-            ? null
-            : "this engine gives a script's drop event no files (its DataTransfer is dropped)"
-    );
-
 // A drop on the drop zone, with the files in a DataTransfer as a browser makes it for a drop.
 async function drop(tab, files) {
     const before = await cardCount(tab);
@@ -129,4 +120,4 @@ async function downloadAll(tab) {
     return { name: zip.name, entries: new Map(Object.entries(entries).map(([name, bytes]) => [name, Buffer.from(bytes)])) };
 }
 
-module.exports = { choose, drop, cannotDrop, settled, card, cards, table, downloadOfCard, downloadAll, cardCount };
+module.exports = { choose, drop, settled, card, cards, table, downloadOfCard, downloadAll, cardCount };

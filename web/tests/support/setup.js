@@ -37,19 +37,27 @@ const types = {
 // serves the page's files and refuses everything else, and keeps in `seen` every URL it was asked
 // for (a connection asked for through it as "CONNECT host:port"). Asked as its proxy, it serves
 // the same files under the name `elsewhere` too (at its url there): a host that is not this
-// computer to the browser, whose page is no secure context. close() stops it.
+// computer to the browser, whose page is no secure context. mount(name, folder) serves another
+// folder under /name/ and gives its URL. close() stops it.
 const Elsewhere = "veldran.test";
 async function serve(folder) {
     const seen = [];
     let origin = "";
     let elsewhere = "";
+    const mounts = new Map();
     const server = http.createServer((request, response) => {
         const url = new URL(request.url, origin);
         seen.push(url.href);
-        const asked = decodeURIComponent(url.pathname);
-        const file = path.join(folder, asked.endsWith("/") ? `${asked}index.html` : asked);
+        let asked = decodeURIComponent(url.pathname);
+        let root = folder;
+        const mounted = mounts.get(asked.split("/")[1]);
+        if (mounted) {
+            root = mounted;
+            asked = asked.slice(asked.indexOf("/", 1));
+        }
+        const file = path.join(root, asked.endsWith("/") ? `${asked}index.html` : asked);
         const ours = url.origin === origin || url.origin === elsewhere;
-        if (request.method !== "GET" || !ours || !file.startsWith(folder + path.sep)) {
+        if (request.method !== "GET" || !ours || !file.startsWith(root + path.sep)) {
             response.writeHead(403).end();
             return;
         }
@@ -73,6 +81,10 @@ async function serve(folder) {
     return {
         url: `${origin}/`,
         elsewhere: `${elsewhere}/`,
+        mount(name, mountedFolder) {
+            mounts.set(name, path.resolve(mountedFolder));
+            return `${origin}/${name}/`;
+        },
         seen,
         close: () => new Promise((resolve) => server.close(resolve)),
     };
