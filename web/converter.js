@@ -2,7 +2,9 @@
 // and what they would say, with the file's name where they put it. The WebAssembly instance
 // comes from veldran-core.js (VeldranCore). Each call copies the bytes into the instance's
 // memory, calls the C interface, copies the result out and frees everything it made there, so
-// that the instance holds nothing of a file between calls.
+// that the instance holds nothing of a file between calls. A WebAssembly memory grows and never
+// shrinks, so release() puts the instance away for a fresh one: then the memory that the
+// largest file took is the browser's again.
 "use strict";
 
 const VeldranConverter = (() => {
@@ -31,7 +33,8 @@ const VeldranConverter = (() => {
         return bytes.length >= 2 && bytes[0] === 0x4b && bytes[1] === 0x56;
     }
 
-    function make(core) {
+    function make(firstCore) {
+        let core = firstCore;
         const heap = () => core.HEAPU8; // a new view whenever the memory grows
 
         function text(pointer) {
@@ -194,9 +197,17 @@ const VeldranConverter = (() => {
                 });
         }
 
+        // A fresh instance for the one in use, whose memory goes with it. No call may be made
+        // until the promise is kept.
+        async function release() {
+            core = null;
+            core = await VeldranCore();
+        }
+
         return {
             version: text(core._veldran_version()),
             effectLegend,
+            release,
             convertModule,
             convert,
             listing,

@@ -880,6 +880,10 @@
 
     // Everything of the files goes: the cards, the table, the downloads' memory, the sound.
     clearButton.addEventListener("click", async () => {
+        // After the files being converted, and before the next: the converter gives its memory
+        // back in between.
+        const cleared = queue.then(async () => (await ready).release());
+        queue = cleared.catch(() => {});
         await queue;
         if (nowPlaying) {
             stopPlayer(nowPlaying, "");
@@ -900,7 +904,6 @@
         downloadAll.disabled = true;
         clearButton.disabled = true;
         announce.textContent = "The list is cleared.";
-        (await ready).release?.();
         $("choose-files").focus();
     });
 })();

@@ -7,7 +7,8 @@
 const fs = require("node:fs");
 const path = require("node:path");
 const zlib = require("node:zlib");
-const { start, ways, openPage, where } = require("../tests/support/setup");
+const { serve, ways, openPage, where } = require("../tests/support/setup");
+const engines = require("../tests/support/engines");
 
 const [modFile, kvlFile] = process.argv.slice(2);
 const Rounds = 21;
@@ -16,8 +17,8 @@ const Opens = 15;
 
 // Microseconds of one conversion in the page, the median of rounds of many: the page's whole
 // conversion (converter.js) and the C interface's call alone on bytes already inside.
-function timeInPage(page, bytes, direction) {
-    return page.evaluate(
+function timeInPage(tab, bytes, direction) {
+    return tab.evaluate(
         async ({ data, direction, rounds, calls }) => {
             const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
             const median = (values) => values.sort((a, b) => a - b)[values.length >> 1];
@@ -55,18 +56,24 @@ function timeInPage(page, bytes, direction) {
 }
 
 async function main() {
-    const { browser, server, stop } = await start();
+    const chromium = engines.chosen().find((engine) => engine.id === "chromium");
+    const server = await serve(where.page);
+    const browser = await chromium.launch({ proxy: server.url });
+    const stop = async () => {
+        await browser.close();
+        await server.close();
+    };
     try {
-        const { page, context } = await openPage(browser, ways.served, server);
+        const tab = await openPage(browser, ways.served, server);
         for (const [file, direction, name] of [
             [modFile, "modToKvl", "mod_to_kvl"],
             [kvlFile, "kvlToMod", "kvl_to_mod"],
         ]) {
-            const measured = await timeInPage(page, fs.readFileSync(file), direction);
+            const measured = await timeInPage(tab, fs.readFileSync(file), direction);
             console.log(`page_${name}_us ${measured.whole.toFixed(1)}`);
             console.log(`call_${name}_us ${measured.alone.toFixed(1)}`);
         }
-        await context.close();
+        await tab.close();
 
         // From the start of navigation to the converter's being ready, each time in a new
         // context (nothing cached), served and from disk.
@@ -74,8 +81,8 @@ async function main() {
             const times = [];
             for (let open = 0; open < Opens; open += 1) {
                 const opened = await openPage(browser, way, server);
-                times.push(await opened.page.evaluate(() => performance.getEntriesByName("veldran-ready")[0].startTime));
-                await opened.context.close();
+                times.push(await opened.evaluate(() => performance.getEntriesByName("veldran-ready")[0].startTime));
+                await opened.close();
             }
             times.sort((a, b) => a - b);
             console.log(`ready_${way === ways.served ? "served" : "disk"}_ms ${times[times.length >> 1].toFixed(1)}`);
@@ -84,7 +91,7 @@ async function main() {
         // What the served page loads before Play, as the server saw it.
         const first = server.seen.length;
         const opened = await openPage(browser, ways.served, server);
-        await opened.context.close();
+        await opened.close();
         let raw = 0;
         let gzipped = 0;
         for (const url of server.seen.slice(first)) {

@@ -124,7 +124,7 @@ function watch() {
     );
     addEventListener("error", (event) => watched.errors.push(String(event.message)));
     addEventListener("unhandledrejection", (event) => watched.errors.push(String(event.reason?.message || event.reason)));
-    const last = new Map();
+    const last = new WeakMap(); // weak: a cleared card must not stay for the watcher
     const listen = () => {
         for (const region of document.querySelectorAll("[aria-live], [role=status], [role=alert]")) {
             const text = region.textContent.trim();
