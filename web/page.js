@@ -830,7 +830,9 @@
                 name = `${entry.target.slice(0, dot)} (${n})${entry.target.slice(dot)}`;
             }
             names.add(name);
-            return { name, bytes: entry.bytes };
+            // A copy, handed over whole: cloning many arrays for the worker would cost the page
+            // more than copying them.
+            return { name, bytes: entry.bytes.slice() };
         });
         const url = URL.createObjectURL(new Blob([self.VeldranZipWorker], { type: "text/javascript" }));
         const worker = new Worker(url);
@@ -875,7 +877,7 @@
             finish();
             announce.textContent = `The zip could not be made: ${event.message}`;
         };
-        worker.postMessage({ files });
+        worker.postMessage({ files }, files.map((file) => file.bytes.buffer));
     });
 
     // Everything of the files goes: the cards, the table, the downloads' memory, the sound.

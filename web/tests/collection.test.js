@@ -165,10 +165,11 @@ eachEngine("the collection", (run) => {
             if (PerformanceObserver.supportedEntryTypes?.includes("longtask")) {
                 new PerformanceObserver((list) => window.veldranLongTasks.push(...list.getEntries().map((e) => e.duration))).observe({ type: "longtask" });
             }
-            // And, in any engine, the longest gap between two frames the page drew.
-            window.veldranFrames = { last: performance.now(), longest: 0, on: true };
-            const frame = (now) => {
-                const watched = window.veldranFrames;
+            // And, in any engine, the longest a task of the page's kept a timer of 5 ms waiting.
+            window.veldranBeat = { last: performance.now(), longest: 0, on: true };
+            const beat = () => {
+                const watched = window.veldranBeat;
+                const now = performance.now();
                 watched.longest = Math.max(watched.longest, now - watched.last);
                 watched.last = now;
                 const bar = document.getElementById("zip-bar");
@@ -176,23 +177,25 @@ eachEngine("the collection", (run) => {
                     window.veldranBar.push(bar.value);
                 }
                 if (watched.on) {
-                    requestAnimationFrame(frame);
+                    setTimeout(beat, 5);
                 }
             };
-            requestAnimationFrame(frame);
+            setTimeout(beat, 5);
         });
         const zip = await downloadAll(tab);
         const measured = await tab.evaluate(() => {
-            window.veldranFrames.on = false;
-            return { longTasks: window.veldranLongTasks, longestFrame: window.veldranFrames.longest, bar: window.veldranBar };
+            window.veldranBeat.on = false;
+            return { longTasks: window.veldranLongTasks, longestWait: window.veldranBeat.longest, bar: window.veldranBar };
         });
         assert.equal(zip.entries.size, files.length + bigger.length);
         assert.ok(measured.bar.length > 0, "the progress bar was never shown");
+        t.diagnostic(`the longest wait of a 5 ms timer while zipping: ${measured.longestWait.toFixed(0)} ms`);
         if (supported) {
             assert.deepEqual(measured.longTasks.filter((ms) => ms > 100), [], "long tasks while zipping");
         } else {
-            t.diagnostic(`${run.engine.name} reports no long tasks: the gaps between frames are checked instead`);
-            assert.ok(measured.longestFrame < 150, `a frame took ${measured.longestFrame} ms while zipping`);
+            // A timer's own lateness comes on top of the task that held it up.
+            t.diagnostic(`${run.engine.name} reports no long tasks: a timer's waits are checked instead`);
+            assert.ok(measured.longestWait < 110, `a timer waited ${measured.longestWait.toFixed(0)} ms while zipping`);
         }
         await tab.close();
     });
