@@ -124,20 +124,25 @@ function watch() {
     );
     addEventListener("error", (event) => watched.errors.push(String(event.message)));
     addEventListener("unhandledrejection", (event) => watched.errors.push(String(event.reason?.message || event.reason)));
-    const last = new WeakMap(); // weak: a cleared card must not stay for the watcher
-    const listen = () => {
-        for (const region of document.querySelectorAll("[aria-live], [role=status], [role=alert]")) {
-            const text = region.textContent.trim();
-            if (last.get(region) !== text) {
-                last.set(region, text);
-                if (text) {
-                    watched.said.push({ region: region.id || region.className, text });
-                }
+    // Every change inside a live region is something a screen reader may say, the same words
+    // again included: each is kept, once for each batch of changes.
+    const live = "[aria-live], [role=status], [role=alert]";
+    new MutationObserver((records) => {
+        const changed = new Set();
+        for (const record of records) {
+            const node = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
+            const region = node?.closest(live);
+            if (region) {
+                changed.add(region);
             }
         }
-    };
-    listen();
-    new MutationObserver(listen).observe(document.body, { subtree: true, childList: true, characterData: true });
+        for (const region of changed) {
+            const text = region.textContent.trim();
+            if (text) {
+                watched.said.push({ region: region.id || region.className, text });
+            }
+        }
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
 }
 
 // Until fn(arg) is true in the page, asked every 50 ms; its last value.
