@@ -1,7 +1,9 @@
 // The page's figures in headless Chromium, for bench/web: the conversion of one module inside the
 // page both ways, as the page does it (the bytes copied into the instance, the call, the result
 // copied out, all freed) and the library's call alone; the time from opening the page to ready;
-// and the size of what it loads before Play, each file and gzipped (zlib level 9).
+// the size of what it loads before Play, each file and gzipped (zlib level 9); and the memory of
+// the page (its renderer's, Chromium's own count) fresh, with a 150 MB file converted (the MOD
+// module given and 146 MB after its end), and after Clear.
 //   node bench/page_bench.js MOD_FILE KVL_FILE  ->  one "name value" line per figure
 "use strict";
 const fs = require("node:fs");
@@ -9,6 +11,8 @@ const path = require("node:path");
 const zlib = require("node:zlib");
 const { serve, ways, openPage, where } = require("../tests/support/setup");
 const engines = require("../tests/support/engines");
+const { choose } = require("../tests/support/page");
+const { settledMemory } = require("../tests/support/memory");
 
 const [modFile, kvlFile] = process.argv.slice(2);
 const Rounds = 21;
@@ -87,6 +91,21 @@ async function main() {
             times.sort((a, b) => a - b);
             console.log(`ready_${way === ways.served ? "served" : "disk"}_ms ${times[times.length >> 1].toFixed(1)}`);
         }
+
+        // The page's memory before, with and after a 150 MB file.
+        const MB = 1024 * 1024;
+        const mod = fs.readFileSync(modFile);
+        const memoryTab = await openPage(browser, ways.served, server);
+        const fresh = await settledMemory(memoryTab);
+        await choose(memoryTab, [{ name: "huge.mod", bytes: Buffer.concat([mod, Buffer.alloc(150 * MB - mod.length)]) }]);
+        const full = await settledMemory(memoryTab);
+        await memoryTab.click("#clear");
+        await memoryTab.waitFor(() => document.getElementById("announce").textContent === "The list is cleared.");
+        const cleared = await settledMemory(memoryTab);
+        await memoryTab.close();
+        console.log(`memory_fresh_mb ${(fresh / MB).toFixed(1)}`);
+        console.log(`memory_full_mb ${(full / MB).toFixed(1)}`);
+        console.log(`memory_cleared_mb ${(cleared / MB).toFixed(1)}`);
 
         // What the served page loads before Play, as the server saw it.
         const first = server.seen.length;

@@ -11,6 +11,7 @@ const { eachEngine, ways, openPage } = require("./support/setup");
 const { choose, cards, table, downloadAll } = require("./support/page");
 const fixtures = require("./support/fixtures");
 const programs = require("./support/programs");
+const { settledMemory } = require("./support/memory");
 
 // A collection of `count` files, each outcome many times over: clean conversions both ways,
 // conversions with losses, truncated sources and refusals, each under a name of its own.
@@ -58,31 +59,6 @@ function lossWord({ outcome, losses }) {
 
 const MB = 1024 * 1024;
 const mb = (bytes) => `${(bytes / MB).toFixed(1)} MB`;
-
-// The anonymous memory (what a page's objects and WebAssembly take) of every renderer process of
-// the browser `browserPid`, in bytes, from /proc.
-function rendererMemory(browserPid) {
-    const fs = require("node:fs");
-    const parentOf = (pid) => Number(fs.readFileSync(`/proc/${pid}/stat`, "utf8").replace(/^.*\) /s, "").split(" ")[1]);
-    let total = 0;
-    for (const name of fs.readdirSync("/proc").filter((entry) => /^\d+$/.test(entry))) {
-        try {
-            if (!fs.readFileSync(`/proc/${name}/cmdline`, "utf8").includes("--type=renderer")) {
-                continue;
-            }
-            let pid = Number(name);
-            while (pid > 1 && pid !== browserPid) {
-                pid = parentOf(pid);
-            }
-            if (pid === browserPid) {
-                total += Number(/RssAnon:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${name}/status`, "utf8"))[1]) * 1024;
-            }
-        } catch {
-            // A process that ended while it was read.
-        }
-    }
-    return total;
-}
 
 async function show(tab, filter) {
     await tab.click(`input[name="show"][value="${filter}"]`);
@@ -205,17 +181,8 @@ eachEngine("the collection", (run) => {
             t.skip(`${run.engine.name}'s driver cannot tell which of its processes holds the page's memory`);
             return;
         }
-        const browser = await run.browser();
-        const tab = await openPage(browser, ways.served, await run.start());
-        const session = await tab.native.page.createCDPSession();
-        const browserPid = tab.native.page.browser().process().pid;
-        // The memory of the browser's renderers, the page's among them, each garbage collected.
-        const used = async () => {
-            await tab.evaluate(() => window.veldranWatch.blobs.clear());
-            await session.send("HeapProfiler.collectGarbage");
-            await new Promise((resolve) => setTimeout(resolve, 500));
-            return rendererMemory(browserPid);
-        };
+        const tab = await openPage(await run.browser(), ways.served, await run.start());
+        const used = () => settledMemory(tab);
         const fresh = await used();
         // A module with 146 MB after its end, which the conversion reads past.
         const large = fixtures.largeModule();
