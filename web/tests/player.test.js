@@ -281,4 +281,24 @@ eachEngine("the player", (run) => {
         assert.equal((await cards(tab))[0].download, "demo.KVL");
         await tab.close();
     });
+
+    test("where the browser has no AudioWorklet, the page says so before any Play, and converts", async (t) => {
+        if (!run.engine.runsScriptsBefore) {
+            t.skip(`${run.engine.name}'s driver runs no script before the page's own, to take the AudioWorklet away`);
+            return;
+        }
+        const tab = await openPage(await run.browser(), ways.served, await run.start(), {
+            before: () => {
+                delete window.AudioWorkletNode;
+            },
+        });
+        assert.match(
+            await tab.evaluate(() => !document.getElementById("play-note").hidden && document.getElementById("play-note").textContent),
+            /^Playing is not possible in this browser: it has no AudioWorklet/
+        );
+        await choose(tab, [{ name: "demo.mod", bytes: fixtures.demo() }]);
+        assert.equal(await tab.evaluate(() => document.querySelectorAll("button.play").length), 0);
+        assert.equal((await cards(tab))[0].download, "demo.KVL");
+        await tab.close();
+    });
 });

@@ -64,4 +64,24 @@ eachEngine("refusals", (run) => {
         assert.deepEqual(await tab.allErrors(), []);
         await tab.close();
     });
+
+    test("a browser whose WebAssembly has no SIMD is told so in plain words", async (t) => {
+        if (!run.engine.runsScriptsBefore) {
+            t.skip(`${run.engine.name}'s driver runs no script before the page's own, to take SIMD away`);
+            return;
+        }
+        const tab = await openPage(await run.browser(), ways.served, await run.start(), {
+            mayFail: true,
+            // What a browser without SIMD answers for a module that uses it.
+            before: () => {
+                WebAssembly.validate = () => false;
+            },
+        });
+        assert.equal(await tab.evaluate(() => document.documentElement.dataset.ready), "failed");
+        assert.match(
+            await tab.evaluate(() => document.getElementById("loading").textContent),
+            /^This browser cannot run the converter: its WebAssembly has no SIMD, which the converter is built with; a current Firefox, Chrome, Edge or Safari has it/
+        );
+        await tab.close();
+    });
 });

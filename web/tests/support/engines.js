@@ -5,7 +5,9 @@
 //   engine.missing()          why the engine cannot run here, or null
 //   engine.launch({scheme, proxy})  a browser: scheme "light" or "dark"; every request it sends
 //                             over the network goes to the proxy's URL
-//   browser.open(url, {width, height})  a tab of its own (a fresh profile or context)
+//   browser.open(url, {width, height, before})  a tab of its own (a fresh profile or context);
+//                             before() runs in the page ahead of its own scripts (not in WebKitGTK)
+//   engine.runsScriptsBefore  whether open() takes `before`
 //   tab.evaluate(fn, ...args) fn's value in the page (awaited), args and value as JSON
 //   tab.waitFor(fn, arg, ms)  until fn(arg) is true in the page
 //   tab.runScript(text)       a script of the test's own, such as axe-core's
@@ -71,6 +73,7 @@ function puppeteerEngine(name, product) {
         name,
         id: product === "chrome" ? "chromium" : "firefox",
         playsWithoutSoundServer: product === "chrome",
+        runsScriptsBefore: true,
         missing() {
             if (!executable()) {
                 return `no ${name} here (the Debian package ${product === "chrome" ? "chromium" : "firefox-esr"} is not installed)`;
@@ -117,7 +120,7 @@ function puppeteerEngine(name, product) {
             }
             const browser = await puppeteer.launch(options);
             return {
-                async open(url, { width = 1100, height = 900 } = {}) {
+                async open(url, { width = 1100, height = 900, before = null } = {}) {
                     // Chromium takes a proxy for each context, so that the pages' requests go
                     // through it and the browser's own do not.
                     const context = await browser.createBrowserContext(
@@ -129,6 +132,9 @@ function puppeteerEngine(name, product) {
                         await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
                     }
                     const tab = puppeteerTab(page, { page, context });
+                    if (before) {
+                        await page.evaluateOnNewDocument(before);
+                    }
                     await page.goto(url);
                     return tab;
                 },
@@ -170,6 +176,7 @@ const webkit = {
     name: "WebKitGTK",
     id: "webkit",
     playsWithoutSoundServer: false,
+    runsScriptsBefore: false,
     missing() {
         if (!(process.env.VELDRAN_WEBKIT_DRIVER || onPath("WebKitWebDriver"))) {
             return "no WebKitWebDriver here (the Debian package webkit2gtk-driver is not installed)";
@@ -209,7 +216,10 @@ const webkit = {
         const keys = { Tab: Key.TAB, Enter: Key.ENTER, ArrowDown: Key.ARROW_DOWN, ArrowUp: Key.ARROW_UP, Space: Key.SPACE };
         const sessions = new Set();
         return {
-            async open(url, { width = 1100, height = 900 } = {}) {
+            async open(url, { width = 1100, height = 900, before = null } = {}) {
+                if (before) {
+                    throw new Error("WebKitWebDriver runs no script before a page's own");
+                }
                 const capabilities = {
                     browserName: "MiniBrowser",
                     "webkitgtk:browserOptions": { binary: miniBrowser(), args: ["--automation"] },

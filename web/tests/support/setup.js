@@ -160,12 +160,13 @@ async function waitFor(tab, fn, arg, timeout = 20000, what = "the page") {
     }
 }
 
-// A page opened the given way in `browser`, ready to convert, with the watchers in it.
+// A page opened the given way in `browser`, ready to convert, with the watchers in it; with
+// `mayFail`, a page whose converter did not start is given as it is.
 async function openPage(browser, way, server, options = {}) {
     const url = way === ways.served ? server.url : options.file ? pathToFileURL(options.file).href : pathToFileURL(where.singleFile).href;
     const tab = await browser.open(options.url || url, options);
     const state = await waitFor(tab, () => document.documentElement.dataset.ready, null, 20000, "the converter's start");
-    if (state !== "true") {
+    if (state !== "true" && !options.mayFail) {
         throw new Error(`the page did not start: ${await tab.evaluate(() => document.getElementById("loading").textContent)}`);
     }
     await tab.evaluate(watch);
