@@ -95,14 +95,14 @@ bool CopyIntoFreshMemory(const Bytes& source) {
 
 bool ConvertModToKvl(const Bytes& mod) {
     veldran_result* result = nullptr;
-    const veldran_status status = veldran_mod_to_kvl(mod.data(), mod.size(), &result);
+    const veldran_status status = veldran_mod_to_kvl(mod.data(), mod.size(), nullptr, &result);
     veldran_result_free(result);
     return status == VELDRAN_OK;
 }
 
 bool ConvertKvlToMod(const Bytes& kvl) {
     veldran_result* result = nullptr;
-    const veldran_status status = veldran_kvl_to_mod(kvl.data(), kvl.size(), &result);
+    const veldran_status status = veldran_kvl_to_mod(kvl.data(), kvl.size(), nullptr, &result);
     veldran_result_free(result);
     return status == VELDRAN_OK;
 }

@@ -11,7 +11,8 @@
 
 enum { Rounds = 21, CallsPerRound = 50 };
 
-typedef veldran_status (*conversion)(const void*, size_t, veldran_result**);
+typedef veldran_status (*conversion)(const void*, size_t, const veldran_options*,
+                                     veldran_result**);
 
 static unsigned char* read_file(const char* name, size_t* size) {
     FILE* file = fopen(name, "rb");
@@ -47,7 +48,7 @@ static double time_conversion(conversion convert, const unsigned char* bytes, si
         const double started = now_us();
         for (call = 0; call < CallsPerRound; ++call) {
             veldran_result* result = NULL;
-            if (convert(bytes, size, &result) != VELDRAN_OK) {
+            if (convert(bytes, size, NULL, &result) != VELDRAN_OK) {
                 fprintf(stderr, "the conversion failed: %s\n", veldran_result_message(result));
                 exit(1);
             }

@@ -54,10 +54,6 @@ std::string TextsAfterNulLine(std::uint32_t names, bool title) {
 
 }  // namespace
 
-std::string PatternsStored(std::size_t read, std::size_t stored) {
-    return std::to_string(stored) + " of " + Plural(read, "pattern", "patterns") + " stored";
-}
-
 std::vector<LossItem> ModToKvlLossItems(const ModToKvlLosses& tally) {
     std::vector<LossItem> items;
     AddLossItem(items, LossKind::PanningDropped, tally.Panning, "panning effect (8xx) dropped",

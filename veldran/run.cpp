@@ -71,8 +71,8 @@ ConverterExit Convert(const FileNames& names, const CommandLine& line, Messages&
     if (!report.Converted()) {
         return Fail(messages, report.Message, ExitFor(report.Status));
     }
-    if (!report.Warning.empty()) {
-        Say(messages, report.Warning);
+    if (report.Truncated) {
+        Say(messages, TruncatedWarning);
     }
     // The source is the run's own copy: its bodies turn unsigned where they lie.
     FlipWhereTheyLie(image.File, source.Writable());

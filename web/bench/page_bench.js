@@ -41,7 +41,7 @@ function timeInPage(page, bytes, direction) {
             for (let round = 0; round < rounds; round += 1) {
                 const started = performance.now();
                 for (let call = 0; call < calls; call += 1) {
-                    if (convert(source, bytes.length, slot) !== 0) {
+                    if (convert(source, bytes.length, 0, slot) !== 0) {
                         throw new Error("the call failed");
                     }
                     core._veldran_result_free(new Uint32Array(core.HEAPU8.buffer, slot, 1)[0]);
