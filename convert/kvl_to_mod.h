@@ -14,6 +14,7 @@
 #include "mod/mod_layout.h"
 #include "song/song_model.h"
 #include "util/byte_view.h"
+#include "util/shared_entry.h"
 
 // The most of a KVL file that a conversion can use: its header, the most stored patterns and 31
 // samples of the longest length a MOD module holds. A larger file is refused from its header.
@@ -28,5 +29,6 @@ inline constexpr std::string_view KvlToModMemory = "not enough memory to convert
 // must stay as they are while the image is in use. The model must be ready (OwnedSong::Ready).
 // The losses are counted only when asked for. On anything but Converted, `image` holds nothing to
 // write.
-ConversionReport ConvertKvlToMod(SongModel& model, ByteView kvl, std::uint64_t file_size,
-                                 bool count_losses, ModImage& image);
+VELDRAN_SHARED_ENTRY ConversionReport ConvertKvlToMod(SongModel& model, ByteView kvl,
+                                                      std::uint64_t file_size, bool count_losses,
+                                                      ModImage& image);

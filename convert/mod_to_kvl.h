@@ -12,6 +12,7 @@
 #include "mod/mod_layout.h"
 #include "song/song_model.h"
 #include "util/byte_view.h"
+#include "util/shared_entry.h"
 
 inline constexpr std::string_view UnknownModuleType = "Unknown module type";
 inline constexpr std::string_view NotEnoughMemory = "Not enough memory.";
@@ -27,5 +28,5 @@ inline constexpr std::size_t LargestModFile =
 // LargestModFile) into `image`, which views `mod` and the model's store: both must stay as they
 // are while the image is in use. The model must be ready (OwnedSong::Ready). The losses are
 // counted only when asked for. On anything but Converted, `image` holds nothing to write.
-ConversionReport ConvertModToKvl(SongModel& model, ByteView mod, bool count_losses,
-                                 KvlImage& image);
+VELDRAN_SHARED_ENTRY ConversionReport ConvertModToKvl(SongModel& model, ByteView mod,
+                                                      bool count_losses, KvlImage& image);
