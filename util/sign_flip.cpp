@@ -11,7 +11,8 @@
 // flip in place would always take the slow way.
 constexpr std::size_t FlipChunk = 128;  // four AVX2 registers, eight SSE2 ones
 
-#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
+#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__)
 #define VELDRAN_FLIP_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define VELDRAN_FLIP_CLONES
