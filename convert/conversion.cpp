@@ -27,11 +27,11 @@ ConversionReport Refused(Direction way, ConversionStatus status, std::string mes
 }
 
 std::string SummaryText(Direction way, const SongFacts& song) {
-    const std::string patterns =
-        way == Direction::ModToKvl
-            ? std::to_string(song.PatternsWritten) + " of " +
-                  Plural(song.PatternsRead, "pattern", "patterns") + " stored"
-            : Plural(song.PatternsWritten, "pattern", "patterns");
+    const std::string patterns = way == Direction::ModToKvl
+                                     ? std::to_string(song.PatternsWritten) + " of " +
+                                           Plural(song.PatternsRead, "pattern", "patterns") +
+                                           " stored"
+                                     : Plural(song.PatternsWritten, "pattern", "patterns");
     return std::to_string(song.Channels) + " channels, " + patterns + ", " +
            Plural(song.Samples, "sample", "samples") + ", " + std::to_string(song.TargetBytes) +
            " bytes";

@@ -59,10 +59,10 @@ Result KvlToMod(Span kvl) {
 void CheckInto(Span source, bool to_kvl, const Result& own) {
     const auto into = [&](unsigned char* target, std::size_t capacity) {
         return [&, target, capacity](veldran_result** r) {
-            return to_kvl ? veldran_mod_to_kvl_into(source.data(), source.size(), nullptr,
-                                                    target, capacity, r)
-                          : veldran_kvl_to_mod_into(source.data(), source.size(), nullptr,
-                                                    target, capacity, r);
+            return to_kvl ? veldran_mod_to_kvl_into(source.data(), source.size(), nullptr, target,
+                                                    capacity, r)
+                          : veldran_kvl_to_mod_into(source.data(), source.size(), nullptr, target,
+                                                    capacity, r);
         };
     };
     const Result asked(into(nullptr, 0));

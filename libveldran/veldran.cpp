@@ -113,9 +113,8 @@ Wants WantsOf(const veldran_options* options) {
         return {};
     }
     if (options->size < FirstOptionsSize) {
-        return {.WhyNot = "options->size is " + std::to_string(options->size) +
-                          ", less than the " + std::to_string(FirstOptionsSize) +
-                          " bytes of veldran_options"};
+        return {.WhyNot = "options->size is " + std::to_string(options->size) + ", less than the " +
+                          std::to_string(FirstOptionsSize) + " bytes of veldran_options"};
     }
     const auto* bytes = reinterpret_cast<const unsigned char*>(options);
     if (std::any_of(bytes + sizeof(veldran_options), bytes + options->size,
@@ -220,8 +219,8 @@ veldran_status Convert(const void* bytes, std::size_t size, const veldran_option
             return BadArgument(*made, wants.WhyNot);
         }
         if (target.Callers && target.Bytes == nullptr && target.Capacity != 0) {
-            return BadArgument(*made, "target is NULL, but capacity is " +
-                                          std::to_string(target.Capacity));
+            return BadArgument(
+                *made, "target is NULL, but capacity is " + std::to_string(target.Capacity));
         }
         SongModel* model = ThreadModel();
         if (model == nullptr) {
@@ -269,19 +268,19 @@ veldran_status veldran_kvl_to_mod(const void* bytes, size_t size, const veldran_
 veldran_status veldran_mod_to_kvl_into(const void* bytes, size_t size,
                                        const veldran_options* options, void* target,
                                        size_t capacity, veldran_result** result) {
-    return ModToKvl(bytes, size, options,
-                    {.Callers = true, .Bytes = static_cast<unsigned char*>(target),
-                     .Capacity = capacity},
-                    result);
+    return ModToKvl(
+        bytes, size, options,
+        {.Callers = true, .Bytes = static_cast<unsigned char*>(target), .Capacity = capacity},
+        result);
 }
 
 veldran_status veldran_kvl_to_mod_into(const void* bytes, size_t size,
                                        const veldran_options* options, void* target,
                                        size_t capacity, veldran_result** result) {
-    return KvlToMod(bytes, size, options,
-                    {.Callers = true, .Bytes = static_cast<unsigned char*>(target),
-                     .Capacity = capacity},
-                    result);
+    return KvlToMod(
+        bytes, size, options,
+        {.Callers = true, .Bytes = static_cast<unsigned char*>(target), .Capacity = capacity},
+        result);
 }
 
 veldran_status veldran_probe(const void* bytes, size_t size, veldran_probe_info* info) {
@@ -342,11 +341,11 @@ veldran_status veldran_kvl_listing(const void* bytes, size_t size, int32_t part,
         const KvlModule& module = read.Module;
         if (part < VELDRAN_LIST_NO_PATTERNS ||
             (part >= 0 && static_cast<std::uint32_t>(part) >= module.PatternCount)) {
-            return BadArgument(*made, "part is " + std::to_string(part) + ", but the module stores " +
-                                          (module.PatternCount == 0
-                                               ? std::string("no pattern")
-                                               : "patterns 0 to " +
-                                                     std::to_string(module.PatternCount - 1)));
+            return BadArgument(
+                *made, "part is " + std::to_string(part) + ", but the module stores " +
+                           (module.PatternCount == 0
+                                ? std::string("no pattern")
+                                : "patterns 0 to " + std::to_string(module.PatternCount - 1)));
         }
         const ListingPart shown = part == VELDRAN_LIST_ALL           ? ListingPart::Everything
                                   : part == VELDRAN_LIST_NO_PATTERNS ? ListingPart::NoPatterns

@@ -212,8 +212,8 @@ TEST(Library, AnArgumentThatCannotBeTakenIsABadArgumentThatSaysWhich) {
          "options sets a field that this version of the library (" VELDRAN_VERSION_STRING
          ") does not know"},
     };
-    for (const Call call : {Call(veldran_mod_to_kvl), Call(veldran_kvl_to_mod), Call(into),
-                            Call(listing)}) {
+    for (const Call call :
+         {Call(veldran_mod_to_kvl), Call(veldran_kvl_to_mod), Call(into), Call(listing)}) {
         EXPECT_EQ(call(some.data(), some.size(), nullptr, nullptr), VELDRAN_BAD_ARGUMENT);
         for (const Case& c : cases) {
             if (call == Call(listing) && c.Options != nullptr) {
@@ -325,7 +325,8 @@ TEST(Library, GivesTheSongsFacts) {
     }
     EXPECT_STREQ(veldran_result_summary(kvl.get()),
                  "6 channels, 2 of 3 patterns stored, 2 samples, 6279 bytes");
-    EXPECT_STREQ(veldran_result_summary(mod.get()), "6 channels, 3 patterns, 2 samples, 5702 bytes");
+    EXPECT_STREQ(veldran_result_summary(mod.get()),
+                 "6 channels, 3 patterns, 2 samples, 5702 bytes");
 }
 
 // Into the caller's memory: the size asked for first, then exactly that many bytes written, the
@@ -358,9 +359,9 @@ TEST(Library, ConvertsIntoTheCallersMemoryAfterSayingHowMuch) {
             ASSERT_NE(song, nullptr);
             ASSERT_EQ(song->module_size, wanted.size());
             Bytes target(wanted.size() + 1, 0xA5);
-            EXPECT_EQ(veldran_result_status(
-                          into(source, to_kvl, target.data(), wanted.size() - 1).get()),
-                      VELDRAN_TARGET_TOO_SMALL);
+            EXPECT_EQ(
+                veldran_result_status(into(source, to_kvl, target.data(), wanted.size() - 1).get()),
+                VELDRAN_TARGET_TOO_SMALL);
             EXPECT_EQ(target, Bytes(wanted.size() + 1, 0xA5));
             const Result written = into(source, to_kvl, target.data(), wanted.size());
             ASSERT_EQ(veldran_result_status(written.get()), VELDRAN_OK);
@@ -384,10 +385,8 @@ TEST(Library, ProbesAModuleFromItsHeader) {
         std::string Signature;
     };
     std::vector<Case> cases;
-    for (const auto& [signature, channels] : {std::pair<std::string, int>{"M.K.", 4},
-                                              {"FLT4", 4},
-                                              {"6CHN", 6},
-                                              {"8CHN", 8}}) {
+    for (const auto& [signature, channels] :
+         {std::pair<std::string, int>{"M.K.", 4}, {"FLT4", 4}, {"6CHN", 6}, {"8CHN", 8}}) {
         ModBuilder mod;
         mod.Signature = signature;
         mod.Channels = channels;
@@ -405,17 +404,19 @@ TEST(Library, ProbesAModuleFromItsHeader) {
     for (const KvlDamage& damage : KvlDamages()) {
         Bytes file = kvl;
         damage.Apply(file);
-        cases.push_back({damage.Label, file, file.empty() ? VELDRAN_BAD_ARGUMENT : VELDRAN_NOT_A_MODULE,
+        cases.push_back({damage.Label, file,
+                         file.empty() ? VELDRAN_BAD_ARGUMENT : VELDRAN_NOT_A_MODULE,
                          VELDRAN_FORMAT_NEITHER, 0, ""});
     }
-    cases.push_back({"text", Bytes(3000, 'x'), VELDRAN_NOT_A_MODULE, VELDRAN_FORMAT_NEITHER, 0, ""});
+    cases.push_back(
+        {"text", Bytes(3000, 'x'), VELDRAN_NOT_A_MODULE, VELDRAN_FORMAT_NEITHER, 0, ""});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Label);
         veldran_probe_info info{};
         info.size = sizeof info;
-        EXPECT_EQ(veldran_probe(c.Module.empty() ? nullptr : c.Module.data(), c.Module.size(),
-                                &info),
-                  c.Status);
+        EXPECT_EQ(
+            veldran_probe(c.Module.empty() ? nullptr : c.Module.data(), c.Module.size(), &info),
+            c.Status);
         EXPECT_EQ(info.size, sizeof info);
         EXPECT_EQ(info.format, c.Format);
         EXPECT_EQ(info.channels, c.Channels);
@@ -450,9 +451,8 @@ TEST(Library, ListsAsKvldumpDoes) {
         veldran_result* raw = nullptr;
         EXPECT_EQ(veldran_kvl_listing(kvl.data(), kvl.size(), part, &raw), VELDRAN_BAD_ARGUMENT);
         const Result refused(raw);
-        EXPECT_EQ(
-            veldran_result_message(refused.get()),
-            "part is " + std::to_string(part) + ", but the module stores patterns 0 to 1");
+        EXPECT_EQ(veldran_result_message(refused.get()),
+                  "part is " + std::to_string(part) + ", but the module stores patterns 0 to 1");
     }
     Bytes damaged = kvl;
     damaged.pop_back();
@@ -538,8 +538,8 @@ TEST(Library, AnAllocationThatFailsIsNoMemoryAndLeavesNothingBehind) {
         {"KVL to MOD into the caller's memory",
          [](const Bytes& b, veldran_result** r) {
              static unsigned char target[1 << 16];
-             return veldran_kvl_to_mod_into(b.data(), b.size(), &WithLosses, target,
-                                            sizeof target, r);
+             return veldran_kvl_to_mod_into(b.data(), b.size(), &WithLosses, target, sizeof target,
+                                            r);
          },
          "not enough memory to convert"},
         {"listing",

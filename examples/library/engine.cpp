@@ -87,7 +87,8 @@ bool Audible(veldran_loss_kind kind) {
 
 int Refused(const char* name, const Result& result, veldran_status status) {
     const char* why = veldran_result_message(result.Raw);
-    std::fprintf(stderr, "engine: %s: %s\n", name, *why != '\0' ? why : veldran_status_text(status));
+    std::fprintf(stderr, "engine: %s: %s\n", name,
+                 *why != '\0' ? why : veldran_status_text(status));
     return ExitFor(status);
 }
 
@@ -129,8 +130,8 @@ int main(int argc, char** argv) {
     veldran_status status = VELDRAN_TARGET_TOO_SMALL;
     while (status == VELDRAN_TARGET_TOO_SMALL) {
         Result result;
-        status = convert(module.data(), module.size(), &options, converted.data(),
-                         converted.size(), &result.Raw);
+        status = convert(module.data(), module.size(), &options, converted.data(), converted.size(),
+                         &result.Raw);
         if (ExitFor(status) != 0) {
             return Refused(argv[1], result, status);
         }
@@ -139,13 +140,13 @@ int main(int argc, char** argv) {
             converted.resize(song->module_size);
             continue;
         }
-        std::printf("\"%s\": %u channels, %u of %u patterns written, %u samples, %u positions, "
-                    "%u bytes\n",
-                    song->title, static_cast<unsigned>(song->channels),
-                    static_cast<unsigned>(song->patterns_written),
-                    static_cast<unsigned>(song->patterns), static_cast<unsigned>(song->samples),
-                    static_cast<unsigned>(song->song_length),
-                    static_cast<unsigned>(song->module_size));
+        std::printf(
+            "\"%s\": %u channels, %u of %u patterns written, %u samples, %u positions, "
+            "%u bytes\n",
+            song->title, static_cast<unsigned>(song->channels),
+            static_cast<unsigned>(song->patterns_written), static_cast<unsigned>(song->patterns),
+            static_cast<unsigned>(song->samples), static_cast<unsigned>(song->song_length),
+            static_cast<unsigned>(song->module_size));
         for (std::uint32_t i = 0; i < veldran_result_loss_count(result.Raw); ++i) {
             veldran_loss_kind kind{};
             const char* line = veldran_result_loss(result.Raw, i, &kind, nullptr);
