@@ -129,10 +129,18 @@ Wants WantsOf(const veldran_options* options) {
     return {.Losses = (options->wants & VELDRAN_WANT_LOSSES) != 0, .WhyNot = {}};
 }
 
+// WebAssembly without threads, as the page is built, has no thread-local storage: its one
+// thread's model is a plain static one.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define VELDRAN_PER_THREAD static
+#else
+#define VELDRAN_PER_THREAD thread_local
+#endif
+
 // The song model of the calling thread: made on its first conversion and kept until the thread
 // ends; null, to be tried again next time, when its memory cannot be had.
 SongModel* ThreadModel() {
-    thread_local std::unique_ptr<OwnedSong> kept;
+    VELDRAN_PER_THREAD std::unique_ptr<OwnedSong> kept;
     if (kept == nullptr) {
         kept.reset(new (std::nothrow) OwnedSong);
         if (kept != nullptr && !kept->Ready()) {

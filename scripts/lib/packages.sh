@@ -51,6 +51,9 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
 # pkg-config for the programs built against the library.
 PACKAGE_PACKAGES=(gzip groff-base lintian dpkg-dev pkg-config)
 
+# What the Python module's tests need: Debian's python3 and pytest.
+PYTHON_PACKAGES=(python3 python3-pytest)
+
 # What the page in the browser needs: emscripten to build it, Node.js for its build and tests,
 # and Debian's chromium for the tests to drive (a browser downloaded by npm does not work here).
 WEB_PACKAGES=(emscripten nodejs chromium)
