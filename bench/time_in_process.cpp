@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times libveldran's conversions as an engine uses them, many times in one process, beside a copy
 // of as many bytes into fresh memory and beside libxmp's load of the same MOD module:
 //

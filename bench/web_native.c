@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The library's native in-process time of one conversion, for bench/web to set beside the same
  * conversion in the page: each direction timed over rounds of many calls, the median round.
  *   web_native MOD_FILE KVL_FILE  ->  mod_to_kvl_us 812.3 / kvl_to_mod_us 701.9, one per line */

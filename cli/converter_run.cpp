@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/converter_run.h"
 
 #include <algorithm>

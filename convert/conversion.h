@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a conversion says of itself, in either direction: whether it came off, the refusal as the
 // programs word it, the warning of a short source, the summary of the song, and one item for each
 // kind of loss. The programs print these; the library hands them to its callers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A KVL module's bytes into a MOD module: the header's checks, the refusal of what no MOD module
 // holds before anything else is taken, the load, the tally of what the MOD module loses when it is
 // asked for, and the MOD image, with what a run says of it. The one conversion of this direction:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A MOD module's bytes into a KVL module: the layout by its signature, the load, the tally of what
 // the KVL module loses when it is asked for, and the KVL image, with what a run says of it. The
 // one conversion of this direction: veldran, the library, the fuzz targets, the tests' oracle and

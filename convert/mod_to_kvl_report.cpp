@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/mod_to_kvl_report.h"
 
 #include <numeric>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report of a MOD to KVL conversion: one item for each kind of loss the song has, none for
 // the others.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz target over libveldran's C interface, both ways: arbitrary bytes as a MOD module and as
 // a KVL module, and as a KVL module to list. Each call's status must be the one the bytes call for,
 // read independently of the project's code; a KVL module from the library must be sound and come

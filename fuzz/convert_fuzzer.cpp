@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz target: the whole conversion of arbitrary bytes, as a verbose run does it (detection,
 // loading with the loss tally, the complete target image, the report), on the bytes in memory.
 // Every result is checked against what the source's bytes declare, read independently of the

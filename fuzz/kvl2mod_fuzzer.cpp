@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz target over kvl2mod's conversion: arbitrary bytes as a KVL file, converted as a
 // verbose run converts them (the header's checks, the refusal of what no MOD module holds, the
 // load, the tally of losses, the image, the report), with the file in memory. Each input must be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing of a sound KVL module, one section at a time: stable and column-aligned, so that
 // two listings compare well with diff. A listing is built whole in memory and written at once,
 // so that even 64 patterns cost one system call rather than one per line.

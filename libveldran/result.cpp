@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "libveldran/result.h"
 
 veldran_status Emptied(veldran_result& result, veldran_status status, std::string_view words,

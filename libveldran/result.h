@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a result of the library holds, behind the opaque veldran_result of its interface: the
 // status, the words for a library's caller and the programs' own (for the page, which speaks as
 // the programs do), the song's facts, the losses, and the module or listing it made; and what a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's C interface over the conversions, the probe and the listing. Each thread keeps
 // one song model for all its conversions, which every load defines whole, so that a call neither
 // takes nor clears the model's 64 KB again; every call makes a result of its own. Memory that

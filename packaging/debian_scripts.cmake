@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by cpack after it made the packages, to give them what cpack cannot:
 # - A Multi-Arch field, from CPACK_VELDRAN_MULTI_ARCH ("package|same" and the like), for each
 #   package and for its -dbgsym package (which is "same" where its package is).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's own precondition check, in the objects the library is made of: a check that fails
 // inside a call ends that call with VELDRAN_INTERNAL_FAULT, naming the check, prints nothing and
 // leaves the process running; memory that runs out ends it with VELDRAN_NO_MEMORY. No input can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libveldran as an engine calls it: through its C interface, in the shared library that is
 // installed. Its bytes and reports are the programs', its refusals are worded for its caller, it
 // takes any arguments without a crash, calls share nothing, and memory that runs out at any

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a MOD module into the song model.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a function needs of its caller, checked in every build: a broken precondition is a fault
 // of the program, never of its input, and going on past one would divide by zero or write out of
 // bounds. In the programs the check names the condition that failed and ends the process

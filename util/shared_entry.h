@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The few functions of the converting layers that the programs of a distribution's packages call
 // in the shared library rather than in copies of their own: those that read a module's bytes,
 // where a mend for a bad input lands, so that the mend reaches the programs with the library's

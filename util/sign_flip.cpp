@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/sign_flip.h"
 
 // The bodies are most of a large module, so these loops are most of its conversion. They go in

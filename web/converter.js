@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library in the page: a file's bytes in; out, what veldran or kvl2mod would write for it
 // and what they would say, with the file's name where they put it. The WebAssembly instance
 // comes from veldran-core.js (VeldranCore). Each call copies the bytes into the instance's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the page says in the programs' words: the library's interface words its refusals and its
 // warning for a library's caller, and the page shows what veldran or kvl2mod would print, with the
 // file's name where each puts it. Built into the page's WebAssembly only, beside the interface.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts: makes sure the Debian packages a step needs are installed.
 #   need_packages PACKAGE...
 # As root, installs the missing ones with apt-get; otherwise prints the apt-get line and stops.

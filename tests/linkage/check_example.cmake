@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs the example program EXAMPLE both ways and holds what it does to what the programs do:
 # MODULE to KVL against veldran, and that KVL module back to MOD against kvl2mod, byte for byte
 # and summary for summary; a file that is no module is refused, in the library's words.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless LIBRARY defines, for a program to link, exactly the functions that HEADER declares
 # (each declaration that starts a line with VELDRAN_API) and no other name:
 #   shared: libveldran.so, by nm -D --defined-only; beside the functions, only the version node,

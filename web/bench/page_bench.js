@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's figures in headless Chromium, for bench/web: the conversion of one module inside the
 // page both ways, as the page does it (the bytes copied into the instance, the call, the result
 // copied out, all freed) and the library's call alone; the time from opening the page to ready;
