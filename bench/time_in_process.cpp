@@ -234,7 +234,7 @@ template <typename Conversion>
 std::optional<Bytes> Converted(Conversion conversion, const Bytes& bytes) {
     veldran_result* result = nullptr;
     std::optional<Bytes> made;
-    if (conversion(bytes.data(), bytes.size(), &result) == VELDRAN_OK) {
+    if (conversion(bytes.data(), bytes.size(), nullptr, &result) == VELDRAN_OK) {
         std::size_t size = 0;
         const unsigned char* data = veldran_result_bytes(result, &size);
         made.emplace(data, data + size);
