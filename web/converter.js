@@ -204,7 +204,8 @@ const VeldranConverter = (() => {
         }
 
         return {
-            version: text(core._veldran_version()),
+            version: text(core._veldran_page_version()), // the programs', not the library's
+
             convertModule,
             convert,
             listing,
