@@ -85,7 +85,9 @@ bool Audible(veldran_loss_kind kind) {
     return true;  // a kind of a later library: taken as heard
 }
 
-int Refused(const char* name, const Result& result, veldran_status status) {
+// The complaint of a call that did not come off; the result keeps its status too.
+int Refused(const char* name, const Result& result) {
+    const veldran_status status = veldran_result_status(result.Raw);
     const char* why = veldran_result_message(result.Raw);
     std::fprintf(stderr, "engine: %s: %s\n", name,
                  *why != '\0' ? why : veldran_status_text(status));
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
         status = convert(module.data(), module.size(), &options, converted.data(), converted.size(),
                          &result.Raw);
         if (ExitFor(status) != 0) {
-            return Refused(argv[1], result, status);
+            return Refused(argv[1], result);
         }
         const veldran_song* song = veldran_result_song(result.Raw);
         if (status == VELDRAN_TARGET_TOO_SMALL) {
@@ -159,7 +161,7 @@ int main(int argc, char** argv) {
     Result listing;
     status = veldran_kvl_listing(kvl.data(), kvl.size(), VELDRAN_LIST_NO_PATTERNS, &listing.Raw);
     if (status != VELDRAN_OK) {
-        return Refused(argv[1], listing, status);
+        return Refused(argv[1], listing);
     }
     std::size_t size = 0;
     const unsigned char* text = veldran_result_bytes(listing.Raw, &size);
