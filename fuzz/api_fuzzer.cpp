@@ -183,6 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckModToKvl(bytes);
     CheckKvlToMod(bytes);
     CheckProbe(bytes);
-    Require(BlocksInUse() == 0, "a block was not given back");
+    // The library keeps one block from the first conversion on: the thread's song model's store.
+    Require(BlocksInUse() == 1, "a block was not given back, beside the thread's song model");
     return 0;
 }
