@@ -3,6 +3,7 @@
 // failed with a code of its own. Every program ends through FinalExit.
 #pragma once
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,10 @@ std::string WhyNotWritten(const TargetWrite& write);
 // A wrong command line as one line with the usage in it: "no FILE given (Usage: ...)".
 std::string WithUsage(std::string_view problem, std::string_view usage);
 
+// What each program says where memory ran out, after its complaint prefix (veldran says it as its
+// own conversion does).
+inline constexpr std::string_view OutOfMemoryWords = "not enough memory";
+
 // Says `complaint` on the error console and gives back `code`: how a run stops.
 template <typename Exit>
 Exit Fail(Messages& messages, std::string_view complaint, Exit code) {
@@ -54,4 +59,20 @@ Exit FinalExit(const Messages& messages, Exit code, Exit lost_code) {
         return code;
     }
     return messages.Lost ? lost_code : code;
+}
+
+// Says `line` on the error console, after the complaint prefix, without taking any memory: where
+// memory has run out, the words that say so must not need any.
+void ComplainWithoutMemory(Messages& messages, std::string_view line);
+
+// Runs `run`, which gives the exit code; where memory runs out anywhere in it (the options, the
+// banner, a name, a message of its own), says `line` without taking any more and gives `code`.
+template <typename Exit, typename Run>
+Exit UnlessMemoryRunsOut(Messages& messages, std::string_view line, Exit code, const Run& run) {
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        ComplainWithoutMemory(messages, line);
+        return code;
+    }
 }

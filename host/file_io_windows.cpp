@@ -399,6 +399,11 @@ SystemError SetPermissions(const OpenFile&, std::uint32_t) {
     return 0;
 }
 
+// A new file takes its rights from its folder: no ACL is carried from the file it replaces.
+SystemError SetAccessAcl(const OpenFile&, std::span<const std::uint8_t>) {
+    return 0;
+}
+
 SystemError SyncFile(const OpenFile& file) {
     return FlushFileBuffers(HandleOf(file.Handle)) != 0 ? 0
                                                         : static_cast<SystemError>(GetLastError());

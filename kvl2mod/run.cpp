@@ -64,6 +64,9 @@ ConverterExit Unread(Messages& messages, const SourceBytes& source, const std::s
         case SourceReadStatus::CannotRead:
             return Fail(messages, "cannot read " + name + ": " + ErrorText(source.Error),
                         ConverterExit::CannotRead);
+        case SourceReadStatus::Terminal:
+            return Fail(messages, "cannot read " + name + ": " + std::string(NotReadFromTerminal),
+                        ConverterExit::CannotRead);
         case SourceReadStatus::OutOfMemory:
         case SourceReadStatus::Read:
             break;
@@ -165,6 +168,14 @@ ConverterExit Run(const CommandLine& line, Messages& messages) {
 ConverterExit RunKvl2Mod(std::span<const std::string_view> arguments, const Console& out,
                          const Console& errors) {
     Messages messages{.Out = out, .Errors = errors, .ComplaintPrefix = Program};
-    return FinalExit(messages, Run(ParseCommandLine(arguments), messages),
-                     ConverterExit::OutputLost);
+    return UnlessMemoryRunsOut(messages, OutOfMemoryWords, ConverterExit::OutOfMemory, [&] {
+        return FinalExit(messages, Run(ParseCommandLine(arguments), messages),
+                         ConverterExit::OutputLost);
+    });
+}
+
+ConverterExit Kvl2ModOutOfMemory(const Console& errors) {
+    Messages messages{.Out = errors, .Errors = errors, .ComplaintPrefix = Program};
+    ComplainWithoutMemory(messages, OutOfMemoryWords);
+    return ConverterExit::OutOfMemory;
 }

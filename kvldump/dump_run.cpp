@@ -110,5 +110,14 @@ DumpExit Dump(const DumpOptions& options, Messages& messages) {
 DumpExit RunKvlDump(std::span<const std::string_view> arguments, const Console& out,
                     const Console& errors) {
     Messages messages{.Out = out, .Errors = errors, .ComplaintPrefix = Program};
-    return FinalExit(messages, Dump(ParseDumpOptions(arguments), messages), DumpExit::CannotWrite);
+    return UnlessMemoryRunsOut(messages, OutOfMemoryWords, DumpExit::OutOfMemory, [&] {
+        return FinalExit(messages, Dump(ParseDumpOptions(arguments), messages),
+                         DumpExit::CannotWrite);
+    });
+}
+
+DumpExit KvlDumpOutOfMemory(const Console& errors) {
+    Messages messages{.Out = errors, .Errors = errors, .ComplaintPrefix = Program};
+    ComplainWithoutMemory(messages, OutOfMemoryWords);
+    return DumpExit::OutOfMemory;
 }

@@ -59,6 +59,11 @@ ConverterExit Convert(const FileNames& names, const CommandLine& line, Messages&
             return Fail(messages, FileNotFound, ConverterExit::CannotOpen);
         case SourceReadStatus::NotRegular:
             return Fail(messages, FileNotFound, ConverterExit::CannotOpen);
+        case SourceReadStatus::Terminal:
+            return Fail(messages,
+                        "Cannot read " + DisplayName(names.Source) + ": " +
+                            std::string(NotReadFromTerminal),
+                        ConverterExit::CannotRead);
         case SourceReadStatus::CannotRead:
             return Fail(messages, CannotReadMessage(names.Source, source.Error),
                         ConverterExit::CannotRead);
@@ -142,6 +147,14 @@ ConverterExit RunVeldran(std::span<const std::string_view> arguments, const Cons
     // The converter's messages follow its banner on one console, standard output, where the
     // users of its command line have always read them and their scripts look for them.
     Messages messages{.Out = console, .Errors = console, .ComplaintPrefix = {}};
-    return FinalExit(messages, Run(ParseCommandLine(arguments), messages),
-                     ConverterExit::OutputLost);
+    return UnlessMemoryRunsOut(messages, NotEnoughMemory, ConverterExit::OutOfMemory, [&] {
+        return FinalExit(messages, Run(ParseCommandLine(arguments), messages),
+                         ConverterExit::OutputLost);
+    });
+}
+
+ConverterExit VeldranOutOfMemory(const Console& console) {
+    Messages messages{.Out = console, .Errors = console, .ComplaintPrefix = {}};
+    ComplainWithoutMemory(messages, NotEnoughMemory);
+    return ConverterExit::OutOfMemory;
 }
