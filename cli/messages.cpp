@@ -57,6 +57,29 @@ std::string WhyNotWritten(const TargetWrite& write) {
     return ErrorText(write.Error);
 }
 
+std::string AclNotCarriedWarning(const TargetWrite& write, std::string_view name) {
+    if (write.AclNotCarried == 0) {
+        return {};
+    }
+    return std::string(name) + " lost its access ACL (" + ErrorText(write.AclNotCarried) +
+           "): its group has the rights of the ACL's group entry";
+}
+
+std::string NotDurableComplaint(const TargetWrite& write, std::string_view name) {
+    if (write.NotDurable == 0) {
+        return {};
+    }
+    return std::string(name) +
+           " was written, but whether it is on disk is not known: " + ErrorText(write.NotDurable);
+}
+
+void KeepStandardOutputForTheTarget(Messages& messages, const std::string& target) {
+    if (IsStandardOutput(target)) {
+        messages.Out = StandardError();
+        messages.Errors = StandardError();
+    }
+}
+
 std::string WithUsage(std::string_view problem, std::string_view usage) {
     return std::string(problem) + " (" + std::string(usage) + ")";
 }

@@ -37,6 +37,17 @@ void SayWhole(Messages& messages, std::string_view text, std::string_view what);
 // or the program's own for what it refuses to do.
 std::string WhyNotWritten(const TargetWrite& write);
 
+// What a run says of a target it wrote, where something is left to say (both empty when not):
+// that the old file's access ACL could not be carried over, which the warning says with the
+// system's reason; and, after --sync, that the folder's sync failed: "NAME was written, but
+// whether it is on disk is not known: REASON". `name` is the target's, as shown.
+std::string AclNotCarriedWarning(const TargetWrite& write, std::string_view name);
+std::string NotDurableComplaint(const TargetWrite& write, std::string_view name);
+
+// Where the target is the very file that standard output is (IsStandardOutput), nothing else may
+// go there: every message of the run, the banner and a report included, goes to standard error.
+void KeepStandardOutputForTheTarget(Messages& messages, const std::string& target);
+
 // A wrong command line as one line with the usage in it: "no FILE given (Usage: ...)".
 std::string WithUsage(std::string_view problem, std::string_view usage);
 

@@ -128,6 +128,11 @@ ReadResult ReadNext(const OpenFile& file, std::span<std::uint8_t> destination);
 NativeFile StandardOutputFile();
 NativeFile StandardErrorFile();
 
+// Whether a target of that name is the very file that standard output is: "-" and the names of
+// the descriptor (/dev/stdout, /dev/fd/1), and on POSIX any name that holds the file, FIFO or
+// device that the output was sent to (a link, which the target writer replaces, is not followed).
+bool IsStandardOutput(const std::string& name);
+
 // A file name as the programs' name rules see it, by the host's rules, links followed: whether it
 // names a folder that exists (a target given as a folder).
 bool IsFolder(const std::string& name);

@@ -403,6 +403,18 @@ NativeFile StandardErrorFile() {
     return STDERR_FILENO;
 }
 
+bool IsStandardOutput(const std::string& name) {
+    struct stat output {};
+    struct stat target {};
+    if (::fstat(STDOUT_FILENO, &output) != 0) {
+        return false;
+    }
+    const int held = HeldDescriptor(name, STDOUT_FILENO);
+    const int looked = held >= 0 ? ::fstat(held, &target)
+                                 : ::fstatat(AT_FDCWD, name.c_str(), &target, AT_SYMLINK_NOFOLLOW);
+    return looked == 0 && target.st_dev == output.st_dev && target.st_ino == output.st_ino;
+}
+
 bool IsFolder(const std::string& name) {
     struct stat status {};
     return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);

@@ -71,6 +71,17 @@ bool IsConsole(HANDLE handle) {
     return GetConsoleMode(handle, &mode) != 0;
 }
 
+// A handle of the process's own, duplicated so that it can be closed as any file is.
+OpenFile Duplicated(DWORD standard) {
+    HANDLE copy = nullptr;
+    const HANDLE process = GetCurrentProcess();
+    if (DuplicateHandle(process, GetStdHandle(standard), process, &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS) == 0) {
+        return OpenFile{};
+    }
+    return OpenFile(NativeOf(copy));
+}
+
 SystemError WriteConsoleCharacters(HANDLE console, std::string_view text) {
     const std::wstring wide = Wide(text);
     std::wstring_view rest = wide;
@@ -143,6 +154,11 @@ SystemError OpenFile::Close() {
     return closed != 0 ? 0 : static_cast<SystemError>(GetLastError());
 }
 
+// A file has no name of its own that would say it is the output's: "-" alone is.
+bool IsStandardOutput(const std::string& name) {
+    return name == StandardStreamName;
+}
+
 bool IsFolder(const std::string& name) {
     const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -187,6 +203,9 @@ SystemError OpenTargetFolder(const std::string& target, TargetFolder& folder) {
 }
 
 NameFacts LookInFolder(const TargetFolder& folder) {
+    if (folder.Name == StandardStreamName) {
+        return {.Kind = NameKind::Stream, .StandardStream = StandardOutputFile()};
+    }
     if (folder.Leaf.empty()) {
         return {.Kind = NameKind::Directory};
     }
@@ -234,8 +253,28 @@ NameFacts LookAtTargetName(const std::string& name) {
     return LookInFolder(folder);
 }
 
+bool NamesAHeldStream(std::string_view name) {
+    return name == StandardStreamName;
+}
+
 SourceFile OpenSource(const std::string& name) {
     SourceFile source;
+    // Standard input, whatever it is: a pipe, a file, NUL; never the console.
+    if (NamesAHeldStream(name)) {
+        source.File = Duplicated(STD_INPUT_HANDLE);
+        if (!source.File.IsOpen()) {
+            source.Error = static_cast<SystemError>(GetLastError());
+            return source;
+        }
+        if (IsConsole(HandleOf(source.File.Handle))) {
+            source.Status = SourceStatus::Terminal;
+            source.File = OpenFile{};
+            return source;
+        }
+        source.Status = SourceStatus::Opened;
+        source.InTurn = true;
+        return source;
+    }
     // CON, COM1.MOD: a console or a port in every folder, never a file, and not opened to be
     // told apart (an open of a port may wait for it).
     if (IsReservedDeviceName(std::string_view(name).substr(LastComponentStart(name)))) {
@@ -304,6 +343,29 @@ ReadResult ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::uin
     return result;
 }
 
+ReadResult ReadNext(const OpenFile& file, std::span<std::uint8_t> destination) {
+    ReadResult result{.Wanted = destination.size()};
+    while (result.Got < result.Wanted) {
+        const auto wanted =
+            static_cast<DWORD>(std::min<std::size_t>(result.Wanted - result.Got, LargestTransfer));
+        DWORD got = 0;
+        if (ReadFile(HandleOf(file.Handle), destination.data() + result.Got, wanted, &got,
+                     nullptr) == 0) {
+            const DWORD error = GetLastError();
+            // A pipe whose writer has closed it has ended.
+            if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE) {
+                result.Error = static_cast<SystemError>(error);
+            }
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        result.Got += got;
+    }
+    return result;
+}
+
 SystemError WriteAll(NativeFile file, std::span<const ByteView> pieces) {
     for (ByteView piece : pieces) {
         while (!piece.empty()) {
@@ -343,8 +405,17 @@ NativeFile StandardErrorFile() {
     return NativeOf(GetStdHandle(STD_ERROR_HANDLE));
 }
 
-SystemError OpenStream(const TargetFolder& folder, const NameFacts&, OpenFile& file,
+SystemError OpenStream(const TargetFolder& folder, const NameFacts& facts, OpenFile& file,
                        OpenedAs& opened) {
+    // Standard output, whatever it is: a pipe, a file, NUL; never the console.
+    if (facts.StandardStream != NoFile) {
+        file = Duplicated(STD_OUTPUT_HANDLE);
+        if (!file.IsOpen()) {
+            return static_cast<SystemError>(GetLastError());
+        }
+        opened = IsConsole(HandleOf(file.Handle)) ? OpenedAs::Terminal : OpenedAs::Stream;
+        return 0;
+    }
     file = OpenFile(NativeOf(CreateFileW(Wide(folder.Name).c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr)));

@@ -167,14 +167,15 @@ TargetPlan PlanTarget(const FolderFacts& folder, const NameFacts& facts,
         case NameKind::Link:
             return InFolder(folder, NewFile(), options);
         case NameKind::Regular: {
+            // The attributes first: they are why the system refuses a write (EPERM) too.
+            if (facts.Unreplaceable) {
+                return Refused(TargetRefusal::Unreplaceable);
+            }
             if (facts.WriteError != 0) {
                 return Failed(facts.WriteError);
             }
             if (facts.AclError != 0) {
                 return Failed(facts.AclError);
-            }
-            if (facts.Unreplaceable) {
-                return Refused(TargetRefusal::Unreplaceable);
             }
             const std::uint32_t mode = facts.Mode & PermissionBits;
             return InFolder(folder,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/messages.h"
+#include "cli/source_bytes.h"
 #include "kvl/kvl_listing.h"
 #include "kvldump/dump_options.h"
 #include "kvldump/module_file.h"
@@ -50,6 +51,8 @@ std::string ReadProblem(const ModuleFile& file, const std::string& name) {
             return "cannot open " + name + ": not a regular file";
         case ModuleFileStatus::CannotRead:
             return "cannot read " + name + ": " + ErrorText(file.Error);
+        case ModuleFileStatus::Terminal:
+            return "cannot read " + name + ": " + std::string(NotReadFromTerminal);
         case ModuleFileStatus::NotSound:
             return name + " " + std::string(NotSoundKvlModule) + file.Reason;
         case ModuleFileStatus::Read:
@@ -67,6 +70,7 @@ DumpExit List(const DumpOptions& options, const std::string& name, Messages& mes
             return Fail(messages, ReadProblem(file, name), DumpExit::NotSound);
         case ModuleFileStatus::CannotOpen:
         case ModuleFileStatus::NotRegular:
+        case ModuleFileStatus::Terminal:
         case ModuleFileStatus::CannotRead:
             return Fail(messages, ReadProblem(file, name), DumpExit::CannotOpen);
     }

@@ -116,6 +116,21 @@ void StartProgram(const ProgramStart& start, StartedProgram& started) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    // The test's own environment, with the start's entries in the place of any of their names.
+    std::vector<std::string> environment = start.Environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('=') + 1);
+        if (std::none_of(start.Environment.begin(), start.Environment.end(),
+                         [&](const std::string& given) { return given.starts_with(name); })) {
+            environment.emplace_back(text);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
 
     const int output = static_cast<int>(started.Output.Target().Handle);
     const int errors = static_cast<int>(started.Errors.Target().Handle);
@@ -142,11 +157,12 @@ void StartProgram(const ProgramStart& start, StartedProgram& started) {
             (start.AsNobody && !BecomeNobody(start.NobodyGroups))) {
             ::_exit(ChildFailed);
         }
+        ::alarm(start.TimeLimit);
         // Last, so that nothing above needs a descriptor more.
         if (::setrlimit(RLIMIT_NOFILE, &files) != 0) {
             ::_exit(ChildFailed);
         }
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(ChildFailed);
     }
     if (child < 0) {
