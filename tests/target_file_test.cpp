@@ -365,4 +365,30 @@ TEST_P(TargetFile, SyncWritesTheSameTarget) {
     EXPECT_EQ(FilesIn(dir.Path), Sorted({Target("NEW"), Target("OLD"), Source("SONG")}));
 }
 
+// A lone "-" is standard input as SOURCE and standard output as TARGET, on every system, and a
+// stream as SOURCE without a TARGET is written to standard output: the module comes out alone,
+// and what the run says (veldran's banner too) goes to standard error.
+TEST_P(TargetFile, DashIsStandardInputAndStandardOutput) {
+    TempDir dir;
+    WriteFile(dir / Source("SONG"), converter.Source());
+    const Bytes converted = ConvertedSource(converter);
+    const std::string banner =
+        converter.Name == Veldran.Name ? HostLines("\n" + std::string(VeldranBanner) + "\n") : "";
+    for (const Lines& arguments : {Lines{"-", "-"}, Lines{"-"}, Lines{"-v", "-"}}) {
+        const ProgramOutput run = RunProgram({.Program = converter.Program(),
+                                              .Directory = dir.Path,
+                                              .Arguments = arguments,
+                                              .Input = dir / Source("SONG")});
+        EXPECT_EQ(run.Code, 0) << arguments.size() << "\n" << run.Errors;
+        EXPECT_EQ(Bytes(run.Output.begin(), run.Output.end()), converted) << arguments.size();
+        EXPECT_TRUE(run.Errors.starts_with(banner)) << run.Errors;
+        if (arguments[0] == "-v") {
+            EXPECT_NE(run.Errors.find("- -> -: "), std::string::npos) << run.Errors;
+        } else {
+            EXPECT_EQ(run.Errors, banner);
+        }
+    }
+    EXPECT_EQ(FilesIn(dir.Path), Lines{Source("SONG")});
+}
+
 }  // namespace

@@ -128,6 +128,9 @@ struct ProgramStart {
     // might wait for ever; 0 for none.
     std::vector<std::string> Environment{};
     unsigned TimeLimit = 0;
+    // A file the program has as its standard input; without one, on POSIX the test's own, on
+    // Windows NUL.
+    std::filesystem::path Input{};
 };
 
 // A program ended by a signal gives 128 + the signal's number as its code, as a shell

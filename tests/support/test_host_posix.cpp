@@ -132,6 +132,10 @@ void StartProgram(const ProgramStart& start, StartedProgram& started) {
     }
     envp.push_back(nullptr);
 
+    const int input = start.Input.empty() ? -1 : ::open(start.Input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!start.Input.empty() && input < 0) {
+        throw std::runtime_error("cannot open " + start.Input.string());
+    }
     const int output = static_cast<int>(started.Output.Target().Handle);
     const int errors = static_cast<int>(started.Errors.Target().Handle);
     const pid_t child = ::fork();
@@ -151,6 +155,7 @@ void StartProgram(const ProgramStart& start, StartedProgram& started) {
         const rlimit no_core{0, 0};
         DefaultSignals();
         if (::chdir(start.Directory.c_str()) != 0 || ::dup2(errors, STDERR_FILENO) < 0 ||
+            (input >= 0 && ::dup2(input, STDIN_FILENO) < 0) ||
             !DirectOutput(start.Output, output, start.GivenOutput) ||
             !TakeTerminal(start.ControllingTerminal) || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
             ::setrlimit(RLIMIT_AS, &memory) != 0 || ::setrlimit(RLIMIT_CORE, &no_core) != 0 ||
@@ -164,6 +169,9 @@ void StartProgram(const ProgramStart& start, StartedProgram& started) {
         }
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(ChildFailed);
+    }
+    if (input >= 0) {
+        ::close(input);
     }
     if (child < 0) {
         throw std::runtime_error("cannot start " + words[0]);
