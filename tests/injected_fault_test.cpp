@@ -42,6 +42,12 @@ ProgramOutput RunWithFaults(const std::string& program, const fs::path& director
                        .Environment = faults});
 }
 
+constexpr std::string_view NotEnoughMemoryLine = "Not enough memory.\n";
+
+std::string Text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
 bool LeftATemporary(const fs::path& directory) {
     const Lines files = FilesIn(directory);
     return std::any_of(files.begin(), files.end(),
@@ -56,6 +62,9 @@ struct StarvedRun {
     Lines Arguments;
     int Code;
     bool SaysOnStandardOutput;  // veldran says everything there; the others complain on stderr
+    // The target is standard output: it holds part of the module at most, and no word after it
+    // (memory that runs out before the run knows where its target is is said there alone).
+    bool WritesToStandardOutput = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const StarvedRun& run) {
@@ -70,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(
         StarvedRun{"veldran_converts", &VeldranDynamic, {"-v", "SONG.MOD", "OUT.KVL"}, 0, true},
         StarvedRun{"veldran_helps", &VeldranDynamic, {"--help"}, 0, true},
         StarvedRun{"veldran_is_misused", &VeldranDynamic, {"a", "b", "c"}, 1, true},
+        StarvedRun{"veldran_writes_to_standard_output",
+                   &VeldranDynamic,
+                   {"-v", "SONG.MOD", "-"},
+                   0,
+                   true,
+                   true},
         StarvedRun{"kvl2mod_converts", &Kvl2ModDynamic, {"-v", "SONG.KVL", "OUT.MOD"}, 0, false},
         StarvedRun{"kvl2mod_helps", &Kvl2ModDynamic, {"--help"}, 0, false},
         StarvedRun{"kvldump_lists", &KvlDumpDynamic, {"SONG.KVL"}, 0, false},
@@ -92,6 +107,7 @@ TEST_P(EveryAllocation, ThatFailsEndsInExitSixAndNotEnoughMemory) {
     const int allocations = std::atoi(std::string(count_text.begin(), count_text.end()).c_str());
     ASSERT_GT(allocations, 0);
     fs::remove(count_file);
+    const std::string converted = Text(ConvertedSource(Veldran));
     Lines wrong;
     for (const bool only_one : {false, true}) {
         for (int n = 1; n <= allocations; ++n) {
@@ -101,11 +117,14 @@ TEST_P(EveryAllocation, ThatFailsEndsInExitSixAndNotEnoughMemory) {
                 RunWithFaults(*starved.Program, dir.Path, starved.Arguments,
                               {"VELDRAN_FAIL_ALLOCATION=" + std::to_string(n),
                                "VELDRAN_FAIL_ONLY_ONE=" + std::string(only_one ? "1" : "0")});
-            std::string said = starved.SaysOnStandardOutput ? run.Output : run.Errors;
+            std::string said = starved.SaysOnStandardOutput ? run.Output + run.Errors : run.Errors;
+            const bool output_sound = !starved.WritesToStandardOutput ||
+                                      run.Output == std::string(NotEnoughMemoryLine) ||
+                                      std::string_view(converted).starts_with(run.Output);
             std::transform(said.begin(), said.end(), said.begin(),
                            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
             if (run.Code != 6 || said.find("not enough memory") == std::string::npos ||
-                LeftATemporary(dir.Path)) {
+                LeftATemporary(dir.Path) || !output_sound) {
                 wrong.push_back((only_one ? "only " : "from ") + std::to_string(n) + ": exit " +
                                 std::to_string(run.Code) + ", " + run.Errors.substr(0, 80));
             }

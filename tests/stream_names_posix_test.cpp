@@ -79,6 +79,44 @@ TEST_P(StreamNames, AModuleGoesThroughAPipelineAlone) {
     EXPECT_EQ(FilesIn(dir.Path), (Lines{Source("SONG"), "again", "out"}));
 }
 
+// A stream is read to its end, however long, and what it held counts as a file's bytes do: a
+// source of megabytes with more after it than a conversion reads converts, or is refused, through
+// a pipe exactly as it does as a file, the same words with the same sizes in them.
+TEST_P(StreamNames, AStreamIsReadToItsEndAndCountedAsAFileIs) {
+    TempDir dir;
+    Bytes source = converter.LargeSource();
+    source.resize(source.size() + (5u << 20), 0x55);
+    WriteFile(dir / Source("SONG"), source);
+    const std::string program = converter.Program();
+    const ProgramOutput from_file = Shell(dir.Path, program + " " + Source("SONG") + " - > file");
+    const ProgramOutput from_pipe =
+        Shell(dir.Path, "cat " + Source("SONG") + " | " + program + " - - > pipe");
+    EXPECT_EQ(from_pipe.Code, from_file.Code);
+    std::string said = from_file.Errors;
+    if (const std::size_t at = said.find(Source("SONG")); at != std::string::npos) {
+        said.replace(at, Source("SONG").size(), "-");
+    }
+    EXPECT_EQ(from_pipe.Errors, said);
+    EXPECT_EQ(ReadFile(dir / "pipe"), ReadFile(dir / "file"));
+    // veldran converts the module and leaves what follows it; kvl2mod refuses a file longer than
+    // its header says, naming its size.
+    if (converter.Name == Veldran.Name) {
+        EXPECT_EQ(from_pipe.Code, 0) << from_pipe.Errors;
+        EXPECT_GT(ReadFile(dir / "pipe").value_or(Bytes{}).size(), 4000000u);
+        // kvldump lets a stream's sample bodies go by, and lists it as it lists the file.
+        const ProgramOutput listed = Shell(dir.Path, KvlDumpProgram + " --no-patterns file");
+        const ProgramOutput streamed =
+            Shell(dir.Path, "cat file | " + KvlDumpProgram + " --no-patterns -");
+        EXPECT_EQ(streamed.Code, 0) << streamed.Errors;
+        EXPECT_EQ(streamed.Output, listed.Output);
+    } else {
+        EXPECT_EQ(from_pipe.Code, 3);
+        EXPECT_NE(from_pipe.Errors.find("the file has " + std::to_string(source.size()) + " bytes"),
+                  std::string::npos)
+            << from_pipe.Errors;
+    }
+}
+
 // What a shell's process substitution hands over, /dev/fd/N, and the same descriptors by their
 // /proc names: taken as typed, read and written as streams, never given an extension.
 TEST_P(StreamNames, ProcessSubstitutionsAndDescriptorNamesAreStreams) {

@@ -197,6 +197,9 @@ TEST(PlanTarget, TakesTheGroupBitsFromTheAclsGroupEntryBehindItsMask) {
         {"masked", 0670, AccessAcl({{AclOwner, 6}, {AclGroup, 4}, {AclMask, 7}, {AclOther, 0}}),
          0640},
         {"no mask", 0640, AccessAcl({{AclOwner, 6}, {AclGroup, 4}, {AclOther, 0}}), 0640},
+        // Every entry is read, the last one too, in whatever order the entries come.
+        {"the mask last", 0670,
+         AccessAcl({{AclOwner, 6}, {AclOther, 0}, {AclGroup, 4}, {AclMask, 7}}), 0640},
         {"no ACL", 0664, {}, 0664},
         {"another version", 0670, {3, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0}, 0670},
         {"a mask entry cut short", 0670, {2, 0, 0, 0, 0x10, 0, 7, 0}, 0670},
