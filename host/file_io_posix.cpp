@@ -535,18 +535,22 @@ SystemError OpenStream(const TargetFolder& folder, const NameFacts& facts, OpenF
         ::openat(FolderOf(folder), folder.Leaf.c_str(), StreamOpenFlags | O_NONBLOCK);
     if (descriptor < 0) {
         const SystemError error = errno;
+        // A link has taken the name since it was looked at (never followed: ELOOP), or nothing
+        // has: the name is then replaced as a new file's would be.
+        if (error == ELOOP || error == ENOENT) {
+            opened = OpenedAs::Other;
+            return 0;
+        }
+        // A FIFO without a reader, or a device without its driver; where the name holds neither
+        // any more, something else has taken it.
         struct stat status {};
         const bool there =
             ::fstatat(FolderOf(folder), folder.Leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
-        // ENXIO: a FIFO without a reader, or a device without its driver. A name that holds no
-        // stream any more has been taken by something else since it was looked at (a link is
-        // never followed: ELOOP).
         if (error == ENXIO && there && S_ISFIFO(status.st_mode)) {
             opened = OpenedAs::Unread;
             return 0;
         }
-        if ((error == ENXIO || error == ELOOP || error == ENOENT) &&
-            !(there && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode)))) {
+        if (error == ENXIO && !(there && S_ISCHR(status.st_mode))) {
             opened = OpenedAs::Other;
             return 0;
         }
