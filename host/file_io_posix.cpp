@@ -38,6 +38,26 @@ int Descriptor(const OpenFile& file) {
     return static_cast<int>(file.Handle);
 }
 
+// Reads into `destination` until it is full, the file ends or a read fails, going on after short
+// reads and interruptions: `read_once(done)` reads once into what is left after `done` bytes and
+// gives what read(2) gives.
+template <typename ReadOnce>
+ReadResult ReadWhole(std::span<std::uint8_t> destination, const ReadOnce& read_once) {
+    ReadResult result{.Wanted = destination.size()};
+    while (result.Got < result.Wanted) {
+        const ssize_t got = read_once(result.Got);
+        if (got > 0) {
+            result.Got += static_cast<std::size_t>(got);
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            result.Error = errno;
+            break;
+        }
+    }
+    return result;
+}
+
 // Steps over what a writev wrote: the pieces that went out whole and the start of the one that
 // went out in part.
 void StepOver(std::span<const ByteView>& pieces, ByteView& partial, std::size_t written) {
@@ -320,43 +340,22 @@ SourceFile OpenSource(const std::string& name) {
 }
 
 ReadResult ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::uint8_t> destination) {
-    ReadResult result{.Wanted = destination.size()};
-    while (result.Got < result.Wanted) {
-        const std::uint64_t at = offset + result.Got;
-        const ReadFaultLimit limit = LimitByReadFault(at, result.Wanted - result.Got);
+    return ReadWhole(destination, [&](std::size_t done) -> ssize_t {
+        const std::uint64_t at = offset + done;
+        const ReadFaultLimit limit = LimitByReadFault(at, destination.size() - done);
         if (limit.Readable == 0) {
-            result.Error = limit.Error;
-            break;
+            errno = limit.Error;
+            return limit.Error == 0 ? 0 : -1;
         }
-        const ssize_t got = ::pread(Descriptor(file), destination.data() + result.Got,
-                                    limit.Readable, static_cast<off_t>(at));
-        if (got > 0) {
-            result.Got += static_cast<std::size_t>(got);
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            result.Error = errno;
-            break;
-        }
-    }
-    return result;
+        return ::pread(Descriptor(file), destination.data() + done, limit.Readable,
+                       static_cast<off_t>(at));
+    });
 }
 
 ReadResult ReadNext(const OpenFile& file, std::span<std::uint8_t> destination) {
-    ReadResult result{.Wanted = destination.size()};
-    while (result.Got < result.Wanted) {
-        const ssize_t got =
-            ::read(Descriptor(file), destination.data() + result.Got, result.Wanted - result.Got);
-        if (got > 0) {
-            result.Got += static_cast<std::size_t>(got);
-        } else if (got == 0) {
-            break;
-        } else if (errno != EINTR) {
-            result.Error = errno;
-            break;
-        }
-    }
-    return result;
+    return ReadWhole(destination, [&](std::size_t done) {
+        return ::read(Descriptor(file), destination.data() + done, destination.size() - done);
+    });
 }
 
 SystemError WriteAll(NativeFile file, std::span<const ByteView> pieces) {

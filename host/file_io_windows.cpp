@@ -71,6 +71,43 @@ bool IsConsole(HANDLE handle) {
     return GetConsoleMode(handle, &mode) != 0;
 }
 
+// What one ReadFile came to: the bytes it read, or the error that is not the end of the file
+// (ERROR_HANDLE_EOF, or ERROR_BROKEN_PIPE from a pipe whose writer has closed it).
+struct ReadOnce {
+    DWORD Got = 0;
+    DWORD Error = 0;
+};
+
+ReadOnce ReadOnceInto(const OpenFile& file, std::span<std::uint8_t> into, OVERLAPPED* place) {
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), LargestTransfer));
+    ReadOnce once;
+    if (ReadFile(HandleOf(file.Handle), into.data(), wanted, &once.Got, place) == 0) {
+        const DWORD error = GetLastError();
+        once.Got = 0;
+        once.Error = error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? 0 : error;
+    }
+    return once;
+}
+
+// Reads into `destination` until it is full, the file ends or a read fails: `read_once(done)`
+// reads once into what is left after `done` bytes.
+template <typename Read>
+ReadResult ReadWhole(std::span<std::uint8_t> destination, const Read& read_once) {
+    ReadResult result{.Wanted = destination.size()};
+    while (result.Got < result.Wanted) {
+        const ReadOnce once = read_once(result.Got);
+        if (once.Error != 0) {
+            result.Error = static_cast<SystemError>(once.Error);
+            break;
+        }
+        if (once.Got == 0) {
+            break;
+        }
+        result.Got += once.Got;
+    }
+    return result;
+}
+
 // A handle of the process's own, duplicated so that it can be closed as any file is.
 OpenFile Duplicated(DWORD standard) {
     HANDLE copy = nullptr;
@@ -312,58 +349,24 @@ SourceFile OpenSource(const std::string& name) {
 }
 
 ReadResult ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::uint8_t> destination) {
-    ReadResult result{.Wanted = destination.size()};
-    while (result.Got < result.Wanted) {
-        const std::uint64_t at = offset + result.Got;
-        const ReadFaultLimit limit = LimitByReadFault(at, result.Wanted - result.Got);
+    return ReadWhole(destination, [&](std::size_t done) -> ReadOnce {
+        const std::uint64_t at = offset + done;
+        const ReadFaultLimit limit = LimitByReadFault(at, destination.size() - done);
         if (limit.Readable == 0) {
-            result.Error = limit.Error;
-            break;
+            return {.Got = 0, .Error = static_cast<DWORD>(limit.Error)};
         }
         // The offset goes with each read, as pread's does.
         OVERLAPPED place{};
         place.Offset = static_cast<DWORD>(at);
         place.OffsetHigh = static_cast<DWORD>(at >> 32);
-        const auto wanted =
-            static_cast<DWORD>(std::min<std::size_t>(limit.Readable, LargestTransfer));
-        DWORD got = 0;
-        if (ReadFile(HandleOf(file.Handle), destination.data() + result.Got, wanted, &got,
-                     &place) == 0) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_HANDLE_EOF) {
-                result.Error = static_cast<SystemError>(error);
-            }
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        result.Got += got;
-    }
-    return result;
+        return ReadOnceInto(file, destination.subspan(done, limit.Readable), &place);
+    });
 }
 
 ReadResult ReadNext(const OpenFile& file, std::span<std::uint8_t> destination) {
-    ReadResult result{.Wanted = destination.size()};
-    while (result.Got < result.Wanted) {
-        const auto wanted =
-            static_cast<DWORD>(std::min<std::size_t>(result.Wanted - result.Got, LargestTransfer));
-        DWORD got = 0;
-        if (ReadFile(HandleOf(file.Handle), destination.data() + result.Got, wanted, &got,
-                     nullptr) == 0) {
-            const DWORD error = GetLastError();
-            // A pipe whose writer has closed it has ended.
-            if (error != ERROR_HANDLE_EOF && error != ERROR_BROKEN_PIPE) {
-                result.Error = static_cast<SystemError>(error);
-            }
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        result.Got += got;
-    }
-    return result;
+    return ReadWhole(destination, [&](std::size_t done) {
+        return ReadOnceInto(file, destination.subspan(done), nullptr);
+    });
 }
 
 SystemError WriteAll(NativeFile file, std::span<const ByteView> pieces) {

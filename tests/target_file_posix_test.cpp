@@ -910,6 +910,28 @@ std::vector<int> EndingSignals() {
     return signals;
 }
 
+// A run of the converter from SONG into `target` in `dir`, ended with `signal_number` the moment
+// its temporary file appears there, and the name of that file.
+struct KilledRun {
+    ProgramOutput Run;
+    std::string Created;
+};
+
+KilledRun KillAtItsTemporary(const Converter& converter, const fs::path& dir,
+                             const std::string& target, int signal_number) {
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    EXPECT_GE(::inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
+    StartedProgram started;
+    StartProgram({.Program = converter.Program(), .Directory = dir, .Arguments = {"SONG", target}},
+                 started);
+    KilledRun killed;
+    killed.Created = NextCreated(watch);
+    ::kill(static_cast<pid_t>(started.Pid), signal_number);
+    killed.Run = FinishProgram(started);
+    ::close(watch);
+    return killed;
+}
+
 class EndedBySignal : public testing::TestWithParam<std::tuple<Converter, int>> {};
 
 INSTANTIATE_TEST_SUITE_P(BothConverters, EndedBySignal,
@@ -942,19 +964,10 @@ TEST_P(EndedBySignal, TheRunLeavesNoTemporaryFileAndEndsAsTheSignalWould) {
     int caught_writing = 0;
     for (int attempt = 0; attempt < 20 && caught_writing == 0; ++attempt) {
         WriteFile(dir / target_name, OldTarget);
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, dir.Path.c_str(), IN_CREATE), 0);
-        StartedProgram started;
-        StartProgram({.Program = converter.Program(),
-                      .Directory = dir.Path,
-                      .Arguments = {"SONG", target_name}},
-                     started);
-        const std::string created = NextCreated(watch);
-        ::kill(static_cast<pid_t>(started.Pid), signal_number);
-        const ProgramOutput run = FinishProgram(started);
-        ::close(watch);
-        EXPECT_TRUE(created.starts_with(".veldran-")) << created;
+        const KilledRun killed =
+            KillAtItsTemporary(converter, dir.Path, target_name, signal_number);
+        const ProgramOutput& run = killed.Run;
+        EXPECT_TRUE(killed.Created.starts_with(".veldran-")) << killed.Created;
         EXPECT_EQ(FilesIn(dir.Path), Sorted({source_name, target_name}));
         // Whenever the signal came, the target is the old file or the whole new one.
         const Bytes target = ReadFile(dir / target_name).value_or(Bytes{});
@@ -990,18 +1003,8 @@ TEST(SignalCampaign, NoSignalDamagesATargetOrLeavesATemporary) {
                     if (existing) {
                         WriteFile(dir / target_name, OldTarget);
                     }
-                    const int watch = ::inotify_init1(IN_CLOEXEC);
-                    ASSERT_GE(watch, 0);
-                    ASSERT_GE(::inotify_add_watch(watch, dir.Path.c_str(), IN_CREATE), 0);
-                    StartedProgram started;
-                    StartProgram({.Program = converter.Program(),
-                                  .Directory = dir.Path,
-                                  .Arguments = {"SONG", target_name}},
-                                 started);
-                    static_cast<void>(NextCreated(watch));
-                    ::kill(static_cast<pid_t>(started.Pid), signal_number);
-                    const ProgramOutput run = FinishProgram(started);
-                    ::close(watch);
+                    const ProgramOutput run =
+                        KillAtItsTemporary(converter, dir.Path, target_name, signal_number).Run;
                     ++runs;
                     signalled += run.Code == SignalBase + signal_number ? 1 : 0;
                     const std::optional<Bytes> target = ReadFile(dir / target_name);
