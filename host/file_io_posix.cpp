@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
+#if __has_include(<sys/random.h>)
+#include <sys/random.h>
+#endif
 #if __has_include(<sys/xattr.h>)
 #include <sys/xattr.h>
 #endif
@@ -20,6 +22,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "host/file_io.h"
 #include "host/process.h"
@@ -141,6 +144,17 @@ int RenameWithoutReplacing(int folder, const char* from, const char* to) {
     errno = EINVAL;
     return -1;
 #endif
+}
+
+// Random bytes from the system where it gives them (getrandom), or none.
+std::optional<std::uint64_t> RandomSeed() {
+#ifdef GRND_NONBLOCK
+    std::uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) {
+        return seed;
+    }
+#endif
+    return std::nullopt;
 }
 
 // Linux keeps a file's access ACL in an extended attribute, and says through statx whether a file
@@ -659,8 +673,9 @@ SystemError SyncFolder(const TargetFolder& folder) {
 }
 
 std::uint64_t TemporaryNameSeed() {
-    std::uint64_t seed = 0;
-    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+    const std::optional<std::uint64_t> random = RandomSeed();
+    std::uint64_t seed = random.value_or(0);
+    if (!random) {
         timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         seed = static_cast<std::uint64_t>(now.tv_nsec) ^
