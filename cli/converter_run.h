@@ -69,3 +69,7 @@ struct ConverterKind {
 // style).
 ConverterExit RunConverter(const ConverterKind& kind, std::span<const std::string_view> arguments,
                            const Console& out, const Console& errors);
+
+// How the converter ends where memory runs out before its run can begin: the line that says so,
+// taking no memory, on `errors`, and the code.
+ConverterExit ConverterOutOfMemory(const ConverterKind& kind, const Console& errors);

@@ -9,3 +9,8 @@
 
 // `arguments` excludes the program name.
 int ProgramEntry(std::span<const std::string_view> arguments);
+
+// What ends the program where memory runs out before its run can say so itself (the arguments
+// held as UTF-8 take memory too): says so, without taking any, and gives the exit code. Each
+// program defines it.
+int ProgramOutOfMemory();

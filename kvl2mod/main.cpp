@@ -5,3 +5,7 @@
 int ProgramEntry(std::span<const std::string_view> arguments) {
     return static_cast<int>(RunKvl2Mod(arguments, StandardOutput(), StandardError()));
 }
+
+int ProgramOutOfMemory() {
+    return static_cast<int>(Kvl2ModOutOfMemory(StandardError()));
+}

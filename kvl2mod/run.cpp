@@ -47,3 +47,7 @@ ConverterExit RunKvl2Mod(std::span<const std::string_view> arguments, const Cons
                          const Console& errors) {
     return RunConverter(Kvl2Mod, arguments, out, errors);
 }
+
+ConverterExit Kvl2ModOutOfMemory(const Console& errors) {
+    return ConverterOutOfMemory(Kvl2Mod, errors);
+}

@@ -21,3 +21,7 @@ enum class DumpExit : int {
 // every complaint to `errors`.
 DumpExit RunKvlDump(std::span<const std::string_view> arguments, const Console& out,
                     const Console& errors);
+
+// How kvldump ends where memory runs out before its run begins: the line that says so, on
+// `errors`, and the code.
+DumpExit KvlDumpOutOfMemory(const Console& errors);

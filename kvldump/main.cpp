@@ -5,3 +5,7 @@
 int ProgramEntry(std::span<const std::string_view> arguments) {
     return static_cast<int>(RunKvlDump(arguments, StandardOutput(), StandardError()));
 }
+
+int ProgramOutOfMemory() {
+    return static_cast<int>(KvlDumpOutOfMemory(StandardError()));
+}

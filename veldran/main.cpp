@@ -5,3 +5,7 @@
 int ProgramEntry(std::span<const std::string_view> arguments) {
     return static_cast<int>(RunVeldran(arguments, StandardOutput()));
 }
+
+int ProgramOutOfMemory() {
+    return static_cast<int>(VeldranOutOfMemory(StandardOutput()));
+}

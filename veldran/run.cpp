@@ -45,3 +45,7 @@ ConverterExit RunVeldran(std::span<const std::string_view> arguments, const Cons
     // users of its command line have always read them and their scripts look for them.
     return RunConverter(Veldran, arguments, console, console);
 }
+
+ConverterExit VeldranOutOfMemory(const Console& console) {
+    return ConverterOutOfMemory(Veldran, console);
+}

@@ -24,4 +24,6 @@ void LimitBlockSize(std::uint64_t bytes);
 // Allocations made so far since the last call are counted by AllocationsSoFar.
 inline constexpr std::uint64_t NoFailure = 0;
 void FailAllocation(std::uint64_t n);
+// The same, with allocation number `n` alone failing and every later one made.
+void FailOnlyAllocation(std::uint64_t n);
 std::uint64_t AllocationsSoFar();

@@ -31,3 +31,7 @@ int ProgramEntry(std::span<const std::string_view> arguments) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
 }
+
+int ProgramOutOfMemory() {
+    return 4;
+}
