@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/converter_run.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/report_text.h"
+#include "convert/mod_to_kvl.h"
 #include "host/file_io.h"
 #include "host/target_file.h"
 #include "util/escaped_text.h"
@@ -32,6 +34,13 @@ ConverterExit Usage(const Run& run, const std::string& problem) {
         return Fail(run.Said, run.Kind.Usage, ConverterExit::Usage);
     }
     return Fail(run.Said, WithUsage(problem, run.Kind.Usage), ConverterExit::Usage);
+}
+
+// What the converter says where memory runs out before it knows of a source, or where it cannot
+// name one without memory: in the Classic style its message as ever, in the Tool style the words
+// alone.
+std::string_view OutOfMemoryLine(const ConverterKind& kind) {
+    return kind.Style == MessageStyle::Classic ? kind.OutOfMemory : OutOfMemoryWords;
 }
 
 ConverterExit OutOfMemory(const Run& run, const std::string& name) {
@@ -64,6 +73,11 @@ ConverterExit Unread(const Run& run, const SourceBytes& source, const std::strin
                         classic ? std::string(FileNotFound)
                                 : "cannot open " + name + ": not a regular file",
                         ConverterExit::CannotOpen);
+        case SourceReadStatus::Terminal:
+            return Fail(run.Said,
+                        (classic ? "Cannot read " : "cannot read ") + name + ": " +
+                            std::string(NotReadFromTerminal),
+                        ConverterExit::CannotRead);
         case SourceReadStatus::CannotRead:
             return Fail(run.Said,
                         (classic ? "Cannot read " : "cannot read ") + name + ": " + reason,
@@ -117,8 +131,8 @@ ConverterExit Convert(const Run& run, const FileNames& names) {
     if (!report.Converted()) {
         return Refuse(run, report, source_name);
     }
-    if (!report.Warning.empty()) {
-        Say(run.Said, report.Warning);
+    if (report.Truncated) {
+        Say(run.Said, TruncatedWarning);
     }
     // The source is the run's own copy: its bodies take the target's sign where they lie.
     const std::span<const ByteView> pieces = converted.FlipWhereTheyLie(source.Writable());
@@ -128,14 +142,36 @@ ConverterExit Convert(const Run& run, const FileNames& names) {
     if (!written.Written()) {
         return Unwritten(run, written, target_name);
     }
+    if (const std::string warning = AclNotCarriedWarning(written, target_name); !warning.empty()) {
+        if (run.Classic()) {
+            Say(run.Said, "Warning: " + warning + ".");
+        } else {
+            Complain(run.Said, "warning: " + warning);
+        }
+    }
     if (verbose) {
         SayWhole(run.Said, ReportText(source_name, target_name, report), "cannot write the report");
+    }
+    // The new file is in place either way; only where --sync was asked, and failed, is it not
+    // known to be on the disk.
+    if (const std::string unsure = NotDurableComplaint(written, target_name); !unsure.empty()) {
+        return Fail(run.Said, unsure, ConverterExit::NotDurable);
     }
     return ConverterExit::Converted;
 }
 
-// The conversions the names stand for, each in turn; the highest exit code is the run's.
-ConverterExit ConvertAll(const Run& run) {
+// Whether the command line names one SOURCE and at most one TARGET.
+bool NamesFit(const CommandLine& line) {
+    return !line.Names.empty() && line.Names.size() <= 2;
+}
+
+std::string_view TargetOf(const CommandLine& line) {
+    return line.Names.size() == 2 ? line.Names[1] : std::string_view();
+}
+
+// The conversions the names stand for (`conversions`, where the names fit), each in turn; the
+// highest exit code is the run's.
+ConverterExit ConvertAll(const Run& run, const RunNames& conversions) {
     const std::vector<std::string_view>& names = run.Line.Names;
     if (names.empty()) {
         return Usage(run, "no SOURCE given");
@@ -144,8 +180,7 @@ ConverterExit ConvertAll(const Run& run) {
         return Usage(run, "one SOURCE and one TARGET at most, and \"" + DisplayName(names[2]) +
                               "\" is a third name");
     }
-    const std::string_view target = names.size() == 2 ? names[1] : std::string_view();
-    const RunNames conversions = NamesOfRun(names[0], target, run.Kind.Roles);
+    const std::string_view target = TargetOf(run.Line);
     switch (conversions.Sources) {
         case RunSources::NoMatch:
             return Fail(run.Said,
@@ -155,6 +190,9 @@ ConverterExit ConvertAll(const Run& run) {
         case RunSources::TargetNotAFolder:
             return Usage(run, "a SOURCE with a wildcard is written into a folder, and \"" +
                                   DisplayName(target) + "\" is none");
+        case RunSources::StreamIntoFolder:
+            return Usage(run, "a SOURCE read from a stream has no name to take into the folder \"" +
+                                  DisplayName(target) + "\"; name the TARGET");
         case RunSources::One:
         case RunSources::EachMatch:
             break;
@@ -177,6 +215,15 @@ ConverterExit Answer(const Run& run) {
         Say(run.Said, run.Kind.Version);
         return ConverterExit::Shown;
     }
+    // The names are looked at before anything is said: where a target is standard output, the
+    // run's words, its banner too, must go elsewhere.
+    RunNames conversions;
+    if (run.Line.Asked == Request::Convert && NamesFit(run.Line)) {
+        conversions = NamesOfRun(run.Line.Names[0], TargetOf(run.Line), run.Kind.Roles);
+        for (const FileNames& each : conversions.Names) {
+            KeepStandardOutputForTheTarget(run.Said, each.Target);
+        }
+    }
     if (run.Classic()) {
         Say(run.Said, "");
         Say(run.Said, run.Kind.Version);
@@ -197,7 +244,7 @@ ConverterExit Answer(const Run& run) {
     // The texts of a run need memory too; where the system refuses it, the run says so as it does
     // when a block is refused.
     try {
-        return ConvertAll(run);
+        return ConvertAll(run, conversions);
     } catch (const std::bad_alloc&) {
         run.Said.About.clear();
         return OutOfMemory(run, DisplayName(run.Line.Names[0]));
@@ -222,7 +269,15 @@ std::span<const ByteView> ConvertedModule::FlipWhereTheyLie(std::span<std::uint8
 ConverterExit RunConverter(const ConverterKind& kind, std::span<const std::string_view> arguments,
                            const Console& out, const Console& errors) {
     Messages messages{.Out = out, .Errors = errors, .ComplaintPrefix = kind.ComplaintPrefix};
-    const CommandLine line = ParseCommandLine(arguments);
-    const Run run{.Kind = kind, .Line = line, .Said = messages};
-    return FinalExit(messages, Answer(run), ConverterExit::OutputLost);
+    return UnlessMemoryRunsOut(messages, OutOfMemoryLine(kind), ConverterExit::OutOfMemory, [&] {
+        const CommandLine line = ParseCommandLine(arguments);
+        const Run run{.Kind = kind, .Line = line, .Said = messages};
+        return FinalExit(messages, Answer(run), ConverterExit::OutputLost);
+    });
+}
+
+ConverterExit ConverterOutOfMemory(const ConverterKind& kind, const Console& errors) {
+    Messages messages{.Out = errors, .Errors = errors, .ComplaintPrefix = kind.ComplaintPrefix};
+    ComplainWithoutMemory(messages, OutOfMemoryLine(kind));
+    return ConverterExit::OutOfMemory;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/file_names.h"
 
 #include "host/file_io.h"
@@ -60,6 +61,13 @@ SourceList SourcesFor(std::string_view source, const NameRoles& roles) {
 
 FileNames DeriveNames(std::string_view source, std::string_view target, const NameRoles& roles) {
     FileNames names;
+    // A stream has no name to make a target's of: without a TARGET, standard output.
+    if (NamesAHeldStream(source)) {
+        names.Source = source;
+        names.Target = target.empty() ? std::string(StandardStreamName)
+                                      : WithExtensionIfNone(target, roles.TargetExtension);
+        return names;
+    }
     names.Source = WithExtensionIfNone(source, roles.SourceExtension);
     if (target.empty()) {
         const std::size_t dot = LastDotInComponent(names.Source);
@@ -94,6 +102,11 @@ FileNames NamesForRun(std::string_view source, std::string_view target, const Na
 
 RunNames NamesOfRun(std::string_view source, std::string_view target, const NameRoles& roles) {
     RunNames run;
+    if (NamesAHeldStream(source) && !target.empty() && !NamesAHeldStream(target) &&
+        NamesAFolder(std::string(target))) {
+        run.Sources = RunSources::StreamIntoFolder;
+        return run;
+    }
     const SourceList sources = SourcesFor(source, roles);
     if (!sources.Wildcard) {
         run.Names.push_back(NamesForRun(source, target, roles));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The source and target file names a command line stands for, by the same rules for both
 // programs with the extensions of their own direction.
 #pragma once
@@ -26,7 +27,9 @@ struct NameRoles {
 // target name is the one given (with the target extension when its last component has no "."),
 // or, when none is given or it is empty, the source name with everything from the last "." of
 // its last component on replaced by the target extension. Which characters end a directory part
-// is the host's rule (util/path_name.h).
+// is the host's rule (util/path_name.h). A source that names a stream the process holds ("-",
+// /dev/fd/63: NamesAHeldStream) is taken as typed, and has no name to make a target's of: without
+// a TARGET its target is standard output, "-".
 FileNames DeriveNames(std::string_view source, std::string_view target, const NameRoles& roles);
 
 // The names of a run, by DeriveNames and what the names stand for on the disk:
@@ -50,6 +53,7 @@ enum class RunSources : std::uint8_t {
     EachMatch,
     NoMatch,           // a wildcard that matches no file
     TargetNotAFolder,  // a wildcard with a TARGET that is no folder
+    StreamIntoFolder,  // a SOURCE that is a stream, which has no name to take in a folder TARGET
 };
 
 struct RunNames {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry of a program: each program defines ProgramEntry, and the host's own entry (main, or
 // wmain on Windows) prepares the process, hands it the arguments as UTF-8 and ends the process
 // with the code it returns.
@@ -8,3 +9,8 @@
 
 // `arguments` excludes the program name.
 int ProgramEntry(std::span<const std::string_view> arguments);
+
+// What ends the program where memory runs out before its run can say so itself (the arguments
+// held as UTF-8 take memory too): says so, without taking any, and gives the exit code. Each
+// program defines it.
+int ProgramOutOfMemory();

@@ -1,6 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "host/program_entry.h"
 #include "kvl2mod/run.h"
 
 int ProgramEntry(std::span<const std::string_view> arguments) {
     return static_cast<int>(RunKvl2Mod(arguments, StandardOutput(), StandardError()));
+}
+
+int ProgramOutOfMemory() {
+    return static_cast<int>(Kvl2ModOutOfMemory(StandardError()));
 }

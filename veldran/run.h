@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converter's run: from the command line's arguments to the target file and the exit code.
 #pragma once
 
@@ -15,3 +16,7 @@ inline constexpr std::string_view VeldranUsage = "Usage: VELDRAN <modname[.MOD]>
 // Runs one conversion, or shows the help or the version when asked. `arguments` excludes the
 // program name. Everything it says goes to `console`, one line per message.
 ConverterExit RunVeldran(std::span<const std::string_view> arguments, const Console& console);
+
+// How the converter ends where memory runs out before its run begins: the line that says so, on
+// `console`, and the code.
+ConverterExit VeldranOutOfMemory(const Console& console);

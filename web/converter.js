@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library in the page: a file's bytes in; out, what veldran or kvl2mod would write for it
 // and what they would say, with the file's name where they put it. The WebAssembly instance
 // comes from veldran-core.js (VeldranCore). Each call copies the bytes into the instance's
@@ -9,7 +10,18 @@
 
 const VeldranConverter = (() => {
     // The C interface's numbers (veldran.h), which stay from version to version.
-    const Status = { Ok: 0, BadArgument: 1, NotAModule: 2, DoesNotFit: 3, NoMemory: 4 };
+    const Status = {
+        Ok: 0,
+        BadArgument: 1,
+        NotAModule: 2,
+        DoesNotFit: 3,
+        NoMemory: 4,
+        TargetTooSmall: 5,
+        InternalFault: 6,
+    };
+    // veldran_options: its size and what it wants, the losses (VELDRAN_WANT_LOSSES).
+    const OptionsSize = 8;
+    const WantLosses = 1;
     const ListNoPatterns = -2;
 
     // What each direction writes, as the programs name it: the source's name with its extension
@@ -36,6 +48,17 @@ const VeldranConverter = (() => {
     function make(firstCore) {
         let core = firstCore;
         const heap = () => core.HEAPU8; // a new view whenever the memory grows
+
+        // The options of every conversion, made once for each instance: the losses, which the
+        // page shows.
+        let options = 0;
+        function makeOptions() {
+            options = core._malloc(OptionsSize);
+            if (options !== 0) {
+                new Uint32Array(core.HEAPU8.buffer, options, 2).set([OptionsSize, WantLosses]);
+            }
+        }
+        makeOptions();
 
         function text(pointer) {
             if (pointer === 0) {
@@ -89,8 +112,9 @@ const VeldranConverter = (() => {
                 return {
                     status: core._veldran_result_status(result),
                     bytes: start === 0 ? null : heap().slice(start, start + size),
-                    message: text(core._veldran_result_message(result)),
-                    warning: text(core._veldran_result_warning(result)),
+                    // The programs' words, which the page speaks (page_words.cpp).
+                    message: text(core._veldran_page_message(result)),
+                    warning: text(core._veldran_page_warning(result)),
                     summary: text(core._veldran_result_summary(result)),
                     losses,
                 };
@@ -113,9 +137,10 @@ const VeldranConverter = (() => {
         });
 
         function convert(bytes, direction) {
-            const call =
+            const convertWith =
                 direction === "modToKvl" ? core._veldran_mod_to_kvl : core._veldran_kvl_to_mod;
-            return withResult(bytes, call, report) || noRoom(bytes);
+            const call = (source, size, slot) => convertWith(source, size, options, slot);
+            return (options !== 0 && withResult(bytes, call, report)) || noRoom(bytes);
         }
 
         function listing(bytes, part) {
@@ -202,10 +227,11 @@ const VeldranConverter = (() => {
         async function release() {
             core = null;
             core = await VeldranCore();
+            makeOptions();
         }
 
         return {
-            version: text(core._veldran_version()),
+            version: text(core._veldran_page_version()), // the programs', not the library's
             effectLegend,
             release,
             convertModule,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // For the page's legend of the pattern view: each effect code of a KVL cell beside the MOD
 // effect it stands for, so that a tracker's user can read the cells in the numbers they know.
 // Taken from the one table both conversions are built from; only the page's build has it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes a script that a worker or a worklet runs into a classic script of the page's that holds
 // its text: the page makes a blob: URL of that text and starts the worker or worklet from it, the
 // one way that works alike for a served page and for one opened from disk (where a browser loads

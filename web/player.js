@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's one player: whether this browser can play here, said before anyone presses Play,
 // and the sound itself, which plays one module, or the original and the one converted back to
 // MOD side by side at one moment, so that a switch between them is heard at once. The player's

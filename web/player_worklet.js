@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's player, in the browser's audio thread: libopenmpt (from the npm package chiptune3,
 // whose build of it comes first in this worklet's script) renders up to two modules at once, the
 // original and the one converted back to MOD, frame for frame alike, and only the one chosen is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The zip of "Download all", made in a worker so that the page stays responsive however many
 // files go in: fflate (whose script comes first in this worker's text) deflates one file after
 // another, and the worker says after each how far it is, then hands the page the zip as a Blob.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files and runs for the tests: a temporary directory, whole-file reads and writes, and runs of
 // the programs with their console output captured. The same on every host; what differs lives in
 // test_host_posix.cpp and test_host_windows.cpp.
@@ -123,6 +124,14 @@ struct ProgramStart {
     std::string ControllingTerminal{};
     // Windows: no console and no standard handles at all, as a launcher starts a program.
     bool Detached = false;
+    // POSIX: "NAME=VALUE" entries added to the program's environment (LD_PRELOAD, a fault of
+    // tests/support/fault_shim.cpp), and seconds after which SIGALRM ends it, for a run that
+    // might wait for ever; 0 for none.
+    std::vector<std::string> Environment{};
+    unsigned TimeLimit = 0;
+    // A file the program has as its standard input; without one, on POSIX the test's own, on
+    // Windows NUL.
+    std::filesystem::path Input{};
 };
 
 // A program ended by a signal gives 128 + the signal's number as its code, as a shell

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page for everyone, in each engine: axe-core finds no violation in any state the page can be
 // in (before a file, with results and the table, a filter on, the pattern view and its legend
 // open, playing, paused, and where it cannot play), in light and dark and at a phone's width;

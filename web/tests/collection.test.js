@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A collection at a glance, in each engine: over 80 files of every outcome, the table above the
 // cards has a row for each (name, direction, result, losses in a word, size), sorts by each
 // column both ways, and its filters show only the files not converted, those converted with

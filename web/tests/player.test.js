@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Listening, in each engine that can play here: the player is loaded on the first Play only; it
 // reports the same title, duration and number of orders for the module converted back to MOD as
 // for the original; one card plays at a time, and the others go back to Play; pause and resume,

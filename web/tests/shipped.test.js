@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page as people get it, in each engine: veldran.html with its player folder beside it, as
 // copied out of the Debian package and out of the Windows zip (the folders VELDRAN_SHIPPED
 // names, which scripts/package unpacks), plays opened from disk and served from a copy of that

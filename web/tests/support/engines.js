@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The three browser engines the page is tested in, each from Debian, behind one small interface
 // that every test uses alike: Chromium (puppeteer-core over the DevTools protocol), Firefox ESR
 // (puppeteer-core over WebDriver BiDi) and WebKitGTK (WebKitWebDriver with its MiniBrowser,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory a Chromium's pages take, for the test and the benchmark of Clear: the anonymous
 // memory (what a page's objects and its WebAssembly take) of every renderer process of the browser
 // whose process is `browserPid`, in bytes, from /proc. A renderer is told by its command line.

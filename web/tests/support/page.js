@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a user does on the page and what it shows, for the tests, in any engine: choosing files
 // through the file input and dropping them, the result cards and the table as text, and the
 // downloads as bytes (read from the blobs the page made them from).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every test of the page stands on: where the built page and the programs are, the engines
 // to test it in, a static server on 127.0.0.1 that the test stops, and a page opened in one of
 // them with the test's watchers in it (the blobs it makes, the downloads it starts, the errors
