@@ -16,7 +16,8 @@
 
     // Every file chosen since the page was opened or cleared, in the order chosen: what it is
     // called, what became of it, its row in the table and its card; `converted` are the files
-    // that gave a target, with the target's name and bytes and the source's bytes.
+    // that gave a target, with the target's name, and the target and the source as the
+    // converter holds them in its memory (each a Held: view() shows it, copy() gives its bytes).
     let chosenFiles = [];
     let converted = [];
     let blobUrls = [];
@@ -207,7 +208,7 @@
             target: library.targetName(chosen.path, direction),
             targetName: library.targetName(name, direction),
             bytes: outcome.result.bytes,
-            source: bytes,
+            source: outcome.source,
             direction,
         };
         converted.push(entry);
@@ -372,7 +373,7 @@
         item.append(report);
 
         const actions = element("div", "actions");
-        const url = URL.createObjectURL(new Blob([entry.bytes], { type: "application/octet-stream" }));
+        const url = URL.createObjectURL(new Blob([entry.bytes.view()], { type: "application/octet-stream" }));
         blobUrls.push(url);
         const download = element("a", "button download", `Download ${entry.targetName}`);
         download.href = url;
@@ -691,7 +692,7 @@
         if (nowPlaying !== controls) {
             return;
         }
-        const modules = controls.sounds.map((sound) => sound.bytes());
+        const modules = controls.sounds.map((sound) => sound.bytes().copy());
         loads += 1;
         controls.token = loads;
         player.load(modules, controls.token);
@@ -833,7 +834,7 @@
             names.add(name);
             // A copy, handed over whole: cloning many arrays for the worker would cost the page
             // more than copying them.
-            return { name, bytes: entry.bytes.slice() };
+            return { name, bytes: entry.bytes.copy() };
         });
         const url = URL.createObjectURL(new Blob([self.VeldranZipWorker], { type: "text/javascript" }));
         const worker = new Worker(url);

@@ -21,23 +21,35 @@ const CallsPerRound = 50;
 const Opens = 15;
 
 // Microseconds of one conversion in the page, the median of rounds of many: the page's whole
-// conversion (converter.js) and the C interface's call alone on bytes already inside.
+// conversion (converter.js: the bytes copied in, the module written into memory the page keeps,
+// which the bench then frees), the same with the module copied out into an array of its own,
+// and the C interface's call alone on bytes already inside, into memory of the result's own.
 function timeInPage(tab, bytes, direction) {
     return tab.evaluate(
         async ({ data, direction, rounds, calls }) => {
             const bytes = Uint8Array.from(atob(data), (c) => c.charCodeAt(0));
             const median = (values) => values.sort((a, b) => a - b)[values.length >> 1];
             const library = await VeldranConverter.load();
-            const whole = [];
-            for (let round = 0; round < rounds; round += 1) {
-                const started = performance.now();
-                for (let call = 0; call < calls; call += 1) {
-                    if (library.convert(bytes, direction).status !== 0) {
-                        throw new Error("the conversion failed");
+            const timed = (copyOut) => {
+                const times = [];
+                for (let round = 0; round < rounds; round += 1) {
+                    const started = performance.now();
+                    for (let call = 0; call < calls; call += 1) {
+                        const made = library.convert(bytes, direction);
+                        if (made.status !== 0) {
+                            throw new Error("the conversion failed");
+                        }
+                        if (copyOut) {
+                            made.bytes.copy();
+                        }
+                        made.bytes.free();
                     }
+                    times.push(((performance.now() - started) * 1000) / calls);
                 }
-                whole.push(((performance.now() - started) * 1000) / calls);
-            }
+                return median(times);
+            };
+            const whole = timed(false);
+            const copiedOut = timed(true);
             const core = await VeldranCore();
             const convert = direction === "modToKvl" ? core._veldran_mod_to_kvl : core._veldran_kvl_to_mod;
             const source = core._malloc(bytes.length);
@@ -54,7 +66,7 @@ function timeInPage(tab, bytes, direction) {
                 }
                 alone.push(((performance.now() - started) * 1000) / calls);
             }
-            return { whole: median(whole), alone: median(alone) };
+            return { whole, copiedOut, alone: median(alone) };
         },
         { data: bytes.toString("base64"), direction, rounds: Rounds, calls: CallsPerRound }
     );
@@ -76,6 +88,7 @@ async function main() {
         ]) {
             const measured = await timeInPage(tab, fs.readFileSync(file), direction);
             console.log(`page_${name}_us ${measured.whole.toFixed(1)}`);
+            console.log(`copied_out_${name}_us ${measured.copiedOut.toFixed(1)}`);
             console.log(`call_${name}_us ${measured.alone.toFixed(1)}`);
         }
         await tab.close();
