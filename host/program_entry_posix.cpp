@@ -10,3 +10,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     return ProgramEntry(arguments);
 }
+
+Launch HowLaunched() {
+    return Launch::Command;
+}

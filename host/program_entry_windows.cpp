@@ -55,6 +55,11 @@ void WaitForKey() {
 
 }  // namespace
 
+// A program alone in its console was started by Explorer: a drop on it, or a double-click.
+Launch HowLaunched() {
+    return ConsoleGoesWithProgram() ? Launch::Dropped : Launch::Command;
+}
+
 int wmain(int argc, wchar_t** argv) {
     PrepareProcess();
     std::vector<std::string> held;

@@ -2,5 +2,6 @@
 #include "kvl2mod/run.h"
 
 int ProgramEntry(std::span<const std::string_view> arguments) {
-    return static_cast<int>(RunKvl2Mod(arguments, StandardOutput(), StandardError()));
+    return static_cast<int>(
+        RunKvl2Mod(arguments, StandardOutput(), StandardError(), HowLaunched()));
 }
