@@ -343,7 +343,7 @@ ConverterExit ConvertAll(const Run& run) {
         case RunForm::One:
             if (KindOfSource(plan.Sources.front()) == SourceKind::File) {
                 FileNames names = NamesForRun(plan.Sources.front(), plan.Target, run.Kind.Roles);
-                names.SourceMayBeReplaced = true;
+                names.SourceMayBeReplaced = !names.TargetMadeUp;
                 return Convert(run, names);
             }
             break;

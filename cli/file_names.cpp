@@ -206,6 +206,12 @@ SourceFiles FilesOfSource(const std::string& source, SourceKind kind, const std:
 
 SystemError MakeMirrorFolders(const FileNames& names) {
     std::string folder = names.MirrorRoot;
+    if (folder.empty()) {
+        return 0;
+    }
+    if (const SystemError error = MakeFolder(folder); error != 0) {
+        return error;
+    }
     std::string_view rest = names.MirrorPath;
     while (!rest.empty()) {
         const std::size_t end = rest.find_first_of(DirectorySeparators);

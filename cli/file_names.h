@@ -21,11 +21,12 @@ struct FileNames {
     // is not the program's own doing (kvl2mod).
     bool TargetMadeUp = false;
     // Whether the target may be the source file itself, replaced by its conversion: only where
-    // the source was named alone on the command line. A file the program found itself (in a
-    // folder, by a wildcard) or one of several is never replaced by its own conversion.
+    // the user typed it as the TARGET of a source named alone. A file the program found itself
+    // (in a folder, by a wildcard), one of several, or one whose converted name is its own is
+    // never replaced by its conversion.
     bool SourceMayBeReplaced = false;
-    // Where a folder's tree is mirrored: the folder of TARGET it goes into ("" where the target's
-    // folder is there already) and the folders under it to make as needed ("sub/deeper").
+    // Where a folder's files go into a folder TARGET: that folder ("" for none) and the folders
+    // of the tree under it ("sub/deeper"), each made where it is not there yet.
     std::string MirrorRoot;
     std::string MirrorPath;
     // Listed from a folder: converted only when its content is a module of the source's format.
@@ -108,5 +109,6 @@ struct SourceFiles {
 SourceFiles FilesOfSource(const std::string& source, SourceKind kind, const std::string& folder,
                           bool recursive, const NameRoles& roles);
 
-// Makes the folders of a mirrored tree on the way to the target where they are not there yet.
+// Makes the folder a folder's files go into, and the folders of its tree on the way to the
+// target, where they are not there yet.
 [[nodiscard]] SystemError MakeMirrorFolders(const FileNames& names);

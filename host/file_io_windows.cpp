@@ -191,10 +191,14 @@ bool IsFolder(const std::string& name) {
 FolderListing ListFolder(const std::string& folder) {
     FolderListing listing;
     // The long names alone: the system's own matching would also take the short 8.3 names.
+    std::string every = folder;
+    if (!every.empty() && !NamesAFolderByItsForm(every)) {
+        every += HostSeparator;
+    }
+    every += EveryName;
     WIN32_FIND_DATAW found{};
-    const HANDLE search =
-        FindFirstFileExW(WidePath(folder + std::string(EveryName)).c_str(), FindExInfoBasic, &found,
-                         FindExSearchNameMatch, nullptr, 0);
+    const HANDLE search = FindFirstFileExW(WidePath(every).c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
         listing.Error = static_cast<SystemError>(GetLastError());
         return listing;

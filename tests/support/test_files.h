@@ -69,8 +69,9 @@ struct RunOutput {
 };
 
 // Runs the converter with `arguments` from inside `directory`, restoring the working
-// directory afterwards.
-RunOutput RunIn(const std::filesystem::path& directory, const std::vector<std::string>& arguments);
+// directory afterwards; started as `launch` says (a drop, as Explorer starts it on Windows).
+RunOutput RunIn(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                Launch launch = Launch::Command);
 
 struct Kvl2ModOutput {
     ConverterExit Code;
@@ -82,7 +83,8 @@ struct Kvl2ModOutput {
 // Runs kvl2mod with `arguments` from inside `directory`, restoring the working directory
 // afterwards.
 Kvl2ModOutput RunKvl2ModIn(const std::filesystem::path& directory,
-                           const std::vector<std::string>& arguments);
+                           const std::vector<std::string>& arguments,
+                           Launch launch = Launch::Command);
 
 // The built programs.
 extern const std::string VeldranProgram;
@@ -123,6 +125,9 @@ struct ProgramStart {
     std::string ControllingTerminal{};
     // Windows: no console and no standard handles at all, as a launcher starts a program.
     bool Detached = false;
+    // Windows: the end of the command line as a user types it into cmd.exe, after the quoted
+    // arguments, for the system's own parser to take apart.
+    std::string TypedTail{};
 };
 
 // A program ended by a signal gives 128 + the signal's number as its code, as a shell
