@@ -286,14 +286,6 @@ ConverterExit ConvertSource(const Run& run, const std::string& source, const std
     return worst;
 }
 
-// An argument as a message shows it: in quotes, made safe to print.
-std::string Quoted(std::string_view argument) {
-    std::string text(1, '"');
-    text += DisplayName(argument);
-    text += '"';
-    return text;
-}
-
 std::string Counted(std::size_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }

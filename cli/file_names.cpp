@@ -33,23 +33,6 @@ std::string_view LastComponent(std::string_view name) {
     return name.substr(LastComponentStart(name));
 }
 
-// Every file whose last component matches the pattern's, in the folder the rest of the pattern
-// names, as the system's own commands take them: not a folder, and not a hidden or system file.
-// Where case does not count, it does not count for any letter.
-std::vector<std::string> FilesMatching(const std::string& pattern) {
-    const std::size_t leaf = LastComponentStart(pattern);
-    const std::string folder = pattern.substr(0, leaf);
-    const std::string wanted = FoldedCase(std::string_view(pattern).substr(leaf));
-    std::vector<std::string> files;
-    for (const FolderEntry& entry : ListFolder(folder).Entries) {
-        if (entry.Kind == EntryKind::File && !entry.Hidden &&
-            MatchesWildcard(wanted, FoldedCase(entry.Name))) {
-            files.push_back(folder + entry.Name);
-        }
-    }
-    return files;
-}
-
 // The files of `folder` (`relative` under the folder the run was given), and with `recursive`
 // those of its folders, into `files`.
 void ListFiles(const std::string& folder, const std::string& relative, const std::string& target,
@@ -140,6 +123,20 @@ FileNames NamesForRun(std::string_view source, std::string_view target, const Na
         return names;
     }
     return DeriveNames(source_name, target_name, roles);
+}
+
+std::vector<std::string> FilesMatching(const std::string& pattern) {
+    const std::size_t leaf = LastComponentStart(pattern);
+    const std::string folder = pattern.substr(0, leaf);
+    const std::string wanted = FoldedCase(std::string_view(pattern).substr(leaf));
+    std::vector<std::string> files;
+    for (const FolderEntry& entry : ListFolder(folder).Entries) {
+        if (entry.Kind == EntryKind::File && !entry.Hidden &&
+            MatchesWildcard(wanted, FoldedCase(entry.Name))) {
+            files.push_back(folder + entry.Name);
+        }
+    }
+    return files;
 }
 
 SourceKind KindOfSource(const std::string& source) {

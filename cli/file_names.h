@@ -81,6 +81,12 @@ struct RunPlan {
 // program, each a source converted beside itself, whatever their number.
 RunPlan PlanRun(std::span<const std::string_view> names, bool dropped);
 
+// Every file whose last component matches the pattern's last component ("*" any characters,
+// "?" any one), in the folder the rest of the pattern names, in name order, as the system's own
+// commands take them: not a folder, and not a hidden or system file. Where case does not count,
+// it does not count for any letter.
+std::vector<std::string> FilesMatching(const std::string& pattern);
+
 // What one source of a run stands for: a file, the files a wildcard matches (where the program
 // expands them itself: Windows, whose command line does not), or a folder's files.
 enum class SourceKind : std::uint8_t {

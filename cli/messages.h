@@ -36,6 +36,9 @@ void SayWhole(Messages& messages, std::string_view text, std::string_view what);
 // or the program's own for what it refuses to do.
 std::string WhyNotWritten(const TargetWrite& write);
 
+// An argument as a message shows it: in quotes, made safe to print.
+std::string Quoted(std::string_view argument);
+
 // A wrong command line as one line with the usage in it: "no FILE given (Usage: ...)".
 std::string WithUsage(std::string_view problem, std::string_view usage);
 
