@@ -33,7 +33,7 @@ constexpr ConverterKind Kvl2Mod = {
     .Program = "kvl2mod",
     .SourceFormat = "KVL",
     .TargetFormat = "MOD",
-    .Roles = {.SourceExtension = ".KVL", .TargetExtension = ".MOD"},
+    .Roles = KvlToModNames,
     .Style = MessageStyle::Tool,
     .ComplaintPrefix = "kvl2mod: ",
     .Version = Kvl2ModVersion,

@@ -27,7 +27,7 @@ constexpr ConverterKind Veldran = {
     .Program = "veldran",
     .SourceFormat = "MOD",
     .TargetFormat = "KVL",
-    .Roles = {.SourceExtension = ".MOD", .TargetExtension = ".KVL", .SourcePrefix = "mod."},
+    .Roles = ModToKvlNames,
     .Style = MessageStyle::Classic,
     .ComplaintPrefix = {},
     .Version = VeldranBanner,
