@@ -263,8 +263,6 @@ const char* veldran_status_text(veldran_status status) {
             return "does not fit";
         case VELDRAN_NO_MEMORY:
             return "not enough memory";
-        case VELDRAN_STATUS_WIDTH:
-            break;
     }
     return "unknown status";
 }

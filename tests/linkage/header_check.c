@@ -2,6 +2,54 @@
  * C and as C++ of several standards, with warnings as errors. */
 #include <veldran.h>
 
+/* A switch over every enumerator of each, and no other case: with -Wall (-Wswitch) a case left out
+ * would fail, and none is needed for numbers that the type holds beyond them. */
+static int IsStatus(veldran_status status) {
+    switch (status) {
+        case VELDRAN_OK:
+        case VELDRAN_BAD_ARGUMENT:
+        case VELDRAN_NOT_A_MODULE:
+        case VELDRAN_DOES_NOT_FIT:
+        case VELDRAN_NO_MEMORY:
+            return 1;
+    }
+    return 0;
+}
+
+static int IsLossKind(veldran_loss_kind kind) {
+    switch (kind) {
+        case VELDRAN_LOSS_PANNING_DROPPED:
+        case VELDRAN_LOSS_EXTENDED_DROPPED:
+        case VELDRAN_LOSS_BREAK_ROWS_DROPPED:
+        case VELDRAN_LOSS_LOUD_VOLUMES_LIMITED:
+        case VELDRAN_LOSS_PERIODS_ABOVE_TABLE:
+        case VELDRAN_LOSS_FINETUNES_IGNORED:
+        case VELDRAN_LOSS_LOOPS_PAST_END:
+        case VELDRAN_LOSS_LONG_SONG_LENGTH:
+        case VELDRAN_LOSS_UNFIXED_HEADER_BYTES:
+        case VELDRAN_LOSS_TITLES_CUT:
+        case VELDRAN_LOSS_NAMES_CUT:
+        case VELDRAN_LOSS_SLOTS_ABOVE_31:
+        case VELDRAN_LOSS_SLOT_FIELDS:
+        case VELDRAN_LOSS_ODD_LENGTHS:
+        case VELDRAN_LOSS_LOOPS_MOVED:
+        case VELDRAN_LOSS_NO_END_MARKER:
+        case VELDRAN_LOSS_ENTRIES_FROM_128:
+        case VELDRAN_LOSS_ENTRIES_OUT_OF_RANGE:
+        case VELDRAN_LOSS_PATTERNS_UNNAMED:
+        case VELDRAN_LOSS_NOTES_WITHOUT_PERIOD:
+        case VELDRAN_LOSS_VOLUMES_ABOVE_64:
+        case VELDRAN_LOSS_VOLUMES_BESIDE_EFFECTS:
+        case VELDRAN_LOSS_UNUSED_CODES:
+        case VELDRAN_LOSS_EFFECTS_HELD_AS_NONE:
+        case VELDRAN_LOSS_RESTART_POSITION:
+        case VELDRAN_LOSS_TEXTS_AFTER_NUL:
+        case VELDRAN_LOSS_LOOPS_GROWN_PAST_END:
+            return 1;
+    }
+    return 0;
+}
+
 int main(void) {
     static const unsigned char bytes[1] = {0};
     veldran_result *result = 0;
@@ -17,7 +65,8 @@ int main(void) {
     if (veldran_result_status(result) != status || veldran_result_bytes(result, &size) != 0 ||
         *veldran_result_message(result) == 'x' || *veldran_result_warning(result) == 'x' ||
         *veldran_result_summary(result) == 'x' || veldran_result_loss_count(result) > 0 ||
-        veldran_result_loss(result, 0, &kind, &count) != 0) {
+        veldran_result_loss(result, 0, &kind, &count) != 0 || !IsStatus(status) ||
+        (kind != 0 && !IsLossKind(kind))) {
         status = VELDRAN_NO_MEMORY;
     }
     veldran_result_free(result);
