@@ -88,6 +88,7 @@ TEST(DeriveNames, FollowsTheExtensionRulesOnTheLastPathComponent) {
 
 // The way back has no prefix of its own: a KVL module named mod.NAME keeps its name's rule.
 TEST(DeriveNames, OnlyTheSourceFormatsOwnPrefixNamesByWhatFollowsIt) {
+    EXPECT_EQ(ConvertedName("mod.", ModToKvl), "mod.KVL");  // no NAME after it
     EXPECT_EQ(DeriveNames("mod.axelf", "", KvlToMod).Target, "mod.MOD");
     EXPECT_EQ(DeriveNames("axelf.KVL", "", KvlToMod).Target, "axelf.MOD");
 }
