@@ -1,6 +1,6 @@
 #!/bin/sh
 # Files and folders dropped on a program in Explorer: Explorer starts it with a console of its own
-# and the names as its arguments. Each is a source converted beside itself, a second module too,
+# and the names as its arguments. Each is a source converted beside itself, two modules or five,
 # a folder's modules as well, and the window shows what was written and waits for a key; started
 # with nothing (a double-click), it says how to use it and waits. Under wine `script` gives a
 # program such a console, as in console_pause.sh.
@@ -10,8 +10,7 @@ wine_run=$1 veldran=$2 kvl2mod=$3 module=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-cp "$module" a.mod
-cp "$module" b.mod
+for name in a b c d e; do cp "$module" $name.mod; done
 mkdir folder
 cp "$module" folder/c.mod
 
@@ -39,6 +38,12 @@ same() {
 dropped "$veldran" a.mod b.mod -- "a.mod -> a.KVL: " "b.mod -> b.KVL: "
 same b.mod "$module"
 [ -s a.KVL ] && [ -s b.KVL ] || { echo "a dropped module was not converted" >&2; exit 1; }
+rm a.KVL b.KVL
+dropped "$veldran" a.mod b.mod c.mod d.mod e.mod -- "a.mod -> a.KVL: " "e.mod -> e.KVL: "
+for name in a b c d e; do
+    same $name.mod "$module"
+    [ -s $name.KVL ] || { echo "$name.mod, dropped with four others, was not converted" >&2; exit 1; }
+done
 dropped "$veldran" folder -- 'folder\c.mod -> folder\c.KVL: ' "1 converted"
 [ -s folder/c.KVL ] || { echo "the dropped folder's module was not converted" >&2; exit 1; }
 dropped "$veldran" -- "Drop MOD modules, or folders of them, on veldran.exe"
