@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/converter_help.h"
 
 #include <algorithm>
@@ -79,6 +80,7 @@ std::vector<std::string> ConverterHelp(const ConverterHelpWords& words) {
              "  5  target cannot be written",
              "  6  not enough memory",
              "  7  standard output cannot be written",
+             "  8  target written, but whether it is on disk is not known (--sync)",
          }) {
         lines.emplace_back(line);
     }

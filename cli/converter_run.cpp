@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/converter_run.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/report_text.h"
+#include "convert/mod_to_kvl.h"
 #include "host/file_io.h"
 #include "host/target_file.h"
 #include "util/escaped_text.h"
@@ -60,6 +62,13 @@ ConverterExit Usage(const Run& run, const std::string& problem, bool several = f
     return ConverterExit::Usage;
 }
 
+// What the converter says where memory runs out before it knows of a source, or where it cannot
+// name one without memory: in the Classic style its message as ever, in the Tool style the words
+// alone.
+std::string_view OutOfMemoryLine(const ConverterKind& kind) {
+    return kind.Style == MessageStyle::Classic ? kind.OutOfMemory : OutOfMemoryWords;
+}
+
 ConverterExit OutOfMemory(const Run& run, const std::string& name) {
     if (run.Classic()) {
         return Fail(run.Said, run.Kind.OutOfMemory, ConverterExit::OutOfMemory);
@@ -93,6 +102,11 @@ ConverterExit Unread(const Run& run, const SourceBytes& source, const std::strin
                         classic ? std::string(FileNotFound)
                                 : "cannot open " + name + ": not a regular file",
                         ConverterExit::CannotOpen);
+        case SourceReadStatus::Terminal:
+            return Fail(run.Said,
+                        (classic ? "Cannot read " : "cannot read ") + name + ": " +
+                            std::string(NotReadFromTerminal),
+                        ConverterExit::CannotRead);
         case SourceReadStatus::CannotRead:
             return Fail(run.Said, CannotRead(run, name, source.Error), ConverterExit::CannotRead);
         case SourceReadStatus::OutOfMemory:
@@ -197,8 +211,8 @@ ConverterExit Convert(const Run& run, const FileNames& names) {
     if (!report.Converted()) {
         return Refuse(run, report, source_name);
     }
-    if (!report.Warning.empty()) {
-        Say(run.Said, report.Warning);
+    if (report.Truncated) {
+        Say(run.Said, TruncatedWarning);
     }
     const bool replace = run.Kind.MadeUpTargetReplaces || !names.TargetMadeUp;
     if (replace) {
@@ -222,8 +236,20 @@ ConverterExit Convert(const Run& run, const FileNames& names) {
         Say(run.Said,
             source_name + " -> " + target_name + ": " + DisplayName(names.Target) + " exists");
     }
+    if (const std::string warning = AclNotCarriedWarning(written, target_name); !warning.empty()) {
+        if (run.Classic()) {
+            Say(run.Said, "Warning: " + warning + ".");
+        } else {
+            Complain(run.Said, "warning: " + warning);
+        }
+    }
     if (verbose) {
         SayWhole(run.Said, ReportText(source_name, target_name, report), "cannot write the report");
+    }
+    // The new file is in place either way; only where --sync was asked, and failed, is it not
+    // known to be on the disk.
+    if (const std::string unsure = NotDurableComplaint(written, target_name); !unsure.empty()) {
+        return Fail(run.Said, unsure, ConverterExit::NotDurable);
     }
     return ConverterExit::Converted;
 }
@@ -312,15 +338,17 @@ ConverterExit SayHowToDrop(const Run& run) {
     return ConverterExit::Usage;
 }
 
-// The conversions the names stand for, each in turn; the highest exit code is the run's.
-ConverterExit ConvertAll(const Run& run) {
+// The conversions the names stand for (`plan`), each in turn; the highest exit code is the run's.
+ConverterExit ConvertAll(const Run& run, const RunPlan& plan) {
     if (run.Dropped && run.Line.Names.empty()) {
         return SayHowToDrop(run);
     }
-    const RunPlan plan = PlanRun(run.Line.Names, run.Dropped);
     switch (plan.Form) {
         case RunForm::NoSource:
             return Usage(run, "no SOURCE given");
+        case RunForm::StreamIntoFolder:
+            return Usage(run, "a SOURCE read from a stream has no name to take into the folder " +
+                                  Quoted(plan.Typed) + "; name the TARGET");
         case RunForm::TargetNotAFolder:
             if (plan.Sources.size() > 1) {
                 return Usage(run,
@@ -357,6 +385,17 @@ ConverterExit Answer(const Run& run) {
         Say(run.Said, run.Kind.Version);
         return ConverterExit::Shown;
     }
+    // The names are looked at before anything is said: where a target is standard output, the
+    // run's words, its banner too, must go elsewhere. Only one SOURCE and its TARGET may be; the
+    // targets of several go into folders.
+    RunPlan plan;
+    if (run.Line.Asked == Request::Convert) {
+        plan = PlanRun(run.Line.Names, run.Dropped);
+        if (plan.Form == RunForm::One) {
+            KeepStandardOutputForTheTarget(
+                run.Said, NamesForRun(plan.Sources.front(), plan.Target, run.Kind.Roles).Target);
+        }
+    }
     if (run.Classic()) {
         Say(run.Said, "");
         Say(run.Said, run.Kind.Version);
@@ -377,7 +416,7 @@ ConverterExit Answer(const Run& run) {
     // The texts of a run need memory too; where the system refuses it, the run says so as it does
     // when a block is refused.
     try {
-        return ConvertAll(run);
+        return ConvertAll(run, plan);
     } catch (const std::bad_alloc&) {
         run.Said.About.clear();
         return OutOfMemory(run,
@@ -403,12 +442,20 @@ std::span<const ByteView> ConvertedModule::FlipWhereTheyLie(std::span<std::uint8
 ConverterExit RunConverter(const ConverterKind& kind, std::span<const std::string_view> arguments,
                            const Console& out, const Console& errors, Launch launch) {
     Messages messages{.Out = out, .Errors = errors, .ComplaintPrefix = kind.ComplaintPrefix};
-    const CommandLine line = ParseCommandLine(arguments);
-    Tally done;
-    const Run run{.Kind = kind,
-                  .Line = line,
-                  .Dropped = launch == Launch::Dropped,
-                  .Said = messages,
-                  .Done = done};
-    return FinalExit(messages, Answer(run), ConverterExit::OutputLost);
+    return UnlessMemoryRunsOut(messages, OutOfMemoryLine(kind), ConverterExit::OutOfMemory, [&] {
+        const CommandLine line = ParseCommandLine(arguments);
+        Tally done;
+        const Run run{.Kind = kind,
+                      .Line = line,
+                      .Dropped = launch == Launch::Dropped,
+                      .Said = messages,
+                      .Done = done};
+        return FinalExit(messages, Answer(run), ConverterExit::OutputLost);
+    });
+}
+
+ConverterExit ConverterOutOfMemory(const ConverterKind& kind, const Console& errors) {
+    Messages messages{.Out = errors, .Errors = errors, .ComplaintPrefix = kind.ComplaintPrefix};
+    ComplainWithoutMemory(messages, OutOfMemoryLine(kind));
+    return ConverterExit::OutOfMemory;
 }

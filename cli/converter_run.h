@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run of a converter, one driver for both: the command line, the names it stands for, and for
 // each source the same steps (read, convert, flip the bodies, write, report), with what a run says
 // of each step in the program's own style. What differs between veldran and kvl2mod is a record:
@@ -76,3 +77,7 @@ struct ConverterKind {
 // style).
 ConverterExit RunConverter(const ConverterKind& kind, std::span<const std::string_view> arguments,
                            const Console& out, const Console& errors, Launch launch);
+
+// How the converter ends where memory runs out before its run can begin: the line that says so,
+// taking no memory, on `errors`, and the code.
+ConverterExit ConverterOutOfMemory(const ConverterKind& kind, const Console& errors);

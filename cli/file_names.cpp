@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/file_names.h"
 
 #include "util/host_rules.h"
@@ -84,6 +85,13 @@ void ListFiles(const std::string& folder, const std::string& relative, const std
 
 FileNames DeriveNames(std::string_view source, std::string_view target, const NameRoles& roles) {
     FileNames names;
+    // A stream has no name to make a target's of: without a TARGET, standard output.
+    if (NamesAHeldStream(source)) {
+        names.Source = source;
+        names.Target = target.empty() ? std::string(StandardStreamName)
+                                      : WithExtensionIfNone(target, roles.TargetExtension);
+        return names;
+    }
     names.Source = WithExtensionIfNone(source, roles.SourceExtension);
     if (target.empty()) {
         names.Target = ConvertedName(names.Source, roles);
@@ -140,6 +148,9 @@ std::vector<std::string> FilesMatching(const std::string& pattern) {
 }
 
 SourceKind KindOfSource(const std::string& source) {
+    if (NamesAHeldStream(source)) {
+        return SourceKind::File;
+    }
     if (HostExpandsWildcards && HasWildcard(source)) {
         return SourceKind::Wildcard;
     }
@@ -164,9 +175,17 @@ RunPlan PlanRun(std::span<const std::string_view> names, bool dropped) {
             plan.Target = plan.Sources.back();
             plan.Sources.pop_back();
         }
+        // A stream has no name to take into a folder.
+        const std::string& source = plan.Sources.front();
+        if (NamesAHeldStream(source) && !plan.Target.empty() && !NamesAHeldStream(plan.Target) &&
+            NamesAFolder(plan.Target)) {
+            plan.Form = RunForm::StreamIntoFolder;
+            plan.Typed = names.back();
+            return plan;
+        }
         // A wildcard's files or a folder's go beside each, or into a folder: any other target
         // would take each conversion in turn.
-        const SourceKind kind = KindOfSource(plan.Sources.front());
+        const SourceKind kind = KindOfSource(source);
         if (kind != SourceKind::File && !plan.Target.empty() && !NamesAFolder(plan.Target)) {
             plan.Form = RunForm::TargetNotAFolder;
             plan.Typed = names.back();
@@ -178,6 +197,11 @@ RunPlan PlanRun(std::span<const std::string_view> names, bool dropped) {
     plan.Sources.pop_back();
     plan.Form = NamesAFolder(plan.Target) ? RunForm::Several : RunForm::TargetNotAFolder;
     plan.Typed = names.back();
+    for (const std::string& source : plan.Sources) {
+        if (plan.Form == RunForm::Several && NamesAHeldStream(source)) {
+            plan.Form = RunForm::StreamIntoFolder;
+        }
+    }
     return plan;
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The source and target file names a command line stands for, by the same rules for both
 // programs with the extensions of their own direction: the one conversion of a source and its
 // TARGET, or several, each source into the folder named last (or, dropped on the program, beside
@@ -37,7 +38,9 @@ struct FileNames {
 // target name is the one given (with the target extension when its last component has no "."),
 // or, when none is given or it is empty, the source's converted name (ConvertedName: the
 // extension replaced, "mod.NAME" giving NAME). Which characters end a directory part is the
-// host's rule (util/path_name.h).
+// host's rule (util/path_name.h). A source that names a stream the process holds ("-",
+// /dev/fd/63: NamesAHeldStream) is taken as typed, and has no name to make a target's of: without
+// a TARGET its target is standard output, "-".
 FileNames DeriveNames(std::string_view source, std::string_view target, const NameRoles& roles);
 
 // A name as the system will take it: on Windows without the dots and spaces at the end of its
@@ -66,14 +69,16 @@ enum class RunForm : std::uint8_t {
     // Several sources (three names or more), or a source that stands for several files (a
     // wildcard, a folder), with a last name that is no folder to write them into.
     TargetNotAFolder,
+    // A SOURCE that is a stream, which has no name to take in a folder: Typed names the folder.
+    StreamIntoFolder,
 };
 
 struct RunPlan {
     RunForm Form = RunForm::NoSource;
     std::vector<std::string> Sources;  // as the host takes them
     std::string Target;                // One: the TARGET, or none; Several: the folder, or none
-    std::string Typed;                 // TargetNotAFolder: the name that is no folder, as typed
-    bool Wildcard = false;             // TargetNotAFolder: the source was a wildcard
+    std::string Typed;      // TargetNotAFolder, StreamIntoFolder: the last name, as typed
+    bool Wildcard = false;  // TargetNotAFolder: the source was a wildcard
 };
 
 // The run the names ask for. One or two names are one SOURCE and its TARGET; three or more, the

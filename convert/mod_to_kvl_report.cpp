@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/mod_to_kvl_report.h"
 
 #include <numeric>
@@ -53,10 +54,6 @@ std::string TextsAfterNulLine(std::uint32_t names, bool title) {
 }
 
 }  // namespace
-
-std::string PatternsStored(std::size_t read, std::size_t stored) {
-    return std::to_string(stored) + " of " + Plural(read, "pattern", "patterns") + " stored";
-}
 
 std::vector<LossItem> ModToKvlLossItems(const ModToKvlLosses& tally) {
     std::vector<LossItem> items;

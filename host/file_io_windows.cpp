@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file services on Windows, through the wide-character API: names are held as UTF-8 and go to
 // the system as UTF-16. Files are opened so that other programs may go on reading, writing,
 // renaming and deleting them meanwhile, as they may on POSIX.
@@ -77,6 +78,54 @@ std::string InFolder(const TargetFolder& folder, const std::string& name) {
 bool IsConsole(HANDLE handle) {
     DWORD mode = 0;
     return GetConsoleMode(handle, &mode) != 0;
+}
+
+// What one ReadFile came to: the bytes it read, or the error that is not the end of the file
+// (ERROR_HANDLE_EOF, or ERROR_BROKEN_PIPE from a pipe whose writer has closed it).
+struct ReadOnce {
+    DWORD Got = 0;
+    DWORD Error = 0;
+};
+
+ReadOnce ReadOnceInto(const OpenFile& file, std::span<std::uint8_t> into, OVERLAPPED* place) {
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), LargestTransfer));
+    ReadOnce once;
+    if (ReadFile(HandleOf(file.Handle), into.data(), wanted, &once.Got, place) == 0) {
+        const DWORD error = GetLastError();
+        once.Got = 0;
+        once.Error = error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? 0 : error;
+    }
+    return once;
+}
+
+// Reads into `destination` until it is full, the file ends or a read fails: `read_once(done)`
+// reads once into what is left after `done` bytes.
+template <typename Read>
+ReadResult ReadWhole(std::span<std::uint8_t> destination, const Read& read_once) {
+    ReadResult result{.Wanted = destination.size()};
+    while (result.Got < result.Wanted) {
+        const ReadOnce once = read_once(result.Got);
+        if (once.Error != 0) {
+            result.Error = static_cast<SystemError>(once.Error);
+            break;
+        }
+        if (once.Got == 0) {
+            break;
+        }
+        result.Got += once.Got;
+    }
+    return result;
+}
+
+// A handle of the process's own, duplicated so that it can be closed as any file is.
+OpenFile Duplicated(DWORD standard) {
+    HANDLE copy = nullptr;
+    const HANDLE process = GetCurrentProcess();
+    if (DuplicateHandle(process, GetStdHandle(standard), process, &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS) == 0) {
+        return OpenFile{};
+    }
+    return OpenFile(NativeOf(copy));
 }
 
 SystemError WriteConsoleCharacters(HANDLE console, std::string_view text) {
@@ -181,6 +230,11 @@ SystemError OpenFile::Close() {
     const BOOL closed = CloseHandle(HandleOf(Handle));
     Handle = NoFile;
     return closed != 0 ? 0 : static_cast<SystemError>(GetLastError());
+}
+
+// A file has no name of its own that would say it is the output's: "-" alone is.
+bool IsStandardOutput(const std::string& name) {
+    return name == StandardStreamName;
 }
 
 bool IsFolder(const std::string& name) {
@@ -291,6 +345,9 @@ SystemError OpenTargetFolder(const std::string& target, TargetFolder& folder) {
 }
 
 NameFacts LookInFolder(const TargetFolder& folder) {
+    if (folder.Name == StandardStreamName) {
+        return {.Kind = NameKind::Stream, .StandardStream = StandardOutputFile()};
+    }
     if (folder.Leaf.empty()) {
         return {.Kind = NameKind::Directory};
     }
@@ -338,8 +395,28 @@ NameFacts LookAtTargetName(const std::string& name) {
     return LookInFolder(folder);
 }
 
+bool NamesAHeldStream(std::string_view name) {
+    return name == StandardStreamName;
+}
+
 SourceFile OpenSource(const std::string& name) {
     SourceFile source;
+    // Standard input, whatever it is: a pipe, a file, NUL; never the console.
+    if (NamesAHeldStream(name)) {
+        source.File = Duplicated(STD_INPUT_HANDLE);
+        if (!source.File.IsOpen()) {
+            source.Error = static_cast<SystemError>(GetLastError());
+            return source;
+        }
+        if (IsConsole(HandleOf(source.File.Handle))) {
+            source.Status = SourceStatus::Terminal;
+            source.File = OpenFile{};
+            return source;
+        }
+        source.Status = SourceStatus::Opened;
+        source.InTurn = true;
+        return source;
+    }
     // CON, COM1.MOD: a console or a port in every folder, never a file, and not opened to be
     // told apart (an open of a port may wait for it).
     if (IsReservedDeviceName(std::string_view(name).substr(LastComponentStart(name)))) {
@@ -377,35 +454,24 @@ SourceFile OpenSource(const std::string& name) {
 }
 
 ReadResult ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::uint8_t> destination) {
-    ReadResult result{.Wanted = destination.size()};
-    while (result.Got < result.Wanted) {
-        const std::uint64_t at = offset + result.Got;
-        const ReadFaultLimit limit = LimitByReadFault(at, result.Wanted - result.Got);
+    return ReadWhole(destination, [&](std::size_t done) -> ReadOnce {
+        const std::uint64_t at = offset + done;
+        const ReadFaultLimit limit = LimitByReadFault(at, destination.size() - done);
         if (limit.Readable == 0) {
-            result.Error = limit.Error;
-            break;
+            return {.Got = 0, .Error = static_cast<DWORD>(limit.Error)};
         }
         // The offset goes with each read, as pread's does.
         OVERLAPPED place{};
         place.Offset = static_cast<DWORD>(at);
         place.OffsetHigh = static_cast<DWORD>(at >> 32);
-        const auto wanted =
-            static_cast<DWORD>(std::min<std::size_t>(limit.Readable, LargestTransfer));
-        DWORD got = 0;
-        if (ReadFile(HandleOf(file.Handle), destination.data() + result.Got, wanted, &got,
-                     &place) == 0) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_HANDLE_EOF) {
-                result.Error = static_cast<SystemError>(error);
-            }
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        result.Got += got;
-    }
-    return result;
+        return ReadOnceInto(file, destination.subspan(done, limit.Readable), &place);
+    });
+}
+
+ReadResult ReadNext(const OpenFile& file, std::span<std::uint8_t> destination) {
+    return ReadWhole(destination, [&](std::size_t done) {
+        return ReadOnceInto(file, destination.subspan(done), nullptr);
+    });
 }
 
 SystemError WriteAll(NativeFile file, std::span<const ByteView> pieces) {
@@ -447,8 +513,17 @@ NativeFile StandardErrorFile() {
     return NativeOf(GetStdHandle(STD_ERROR_HANDLE));
 }
 
-SystemError OpenStream(const TargetFolder& folder, const NameFacts&, OpenFile& file,
+SystemError OpenStream(const TargetFolder& folder, const NameFacts& facts, OpenFile& file,
                        OpenedAs& opened) {
+    // Standard output, whatever it is: a pipe, a file, NUL; never the console.
+    if (facts.StandardStream != NoFile) {
+        file = Duplicated(STD_OUTPUT_HANDLE);
+        if (!file.IsOpen()) {
+            return static_cast<SystemError>(GetLastError());
+        }
+        opened = IsConsole(HandleOf(file.Handle)) ? OpenedAs::Terminal : OpenedAs::Stream;
+        return 0;
+    }
     file = OpenFile(NativeOf(CreateFileW(WidePath(folder.Name).c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr)));
@@ -500,6 +575,11 @@ SystemError GiveOwnership(const OpenFile&, std::uint32_t, std::uint32_t) {
 }
 
 SystemError SetPermissions(const OpenFile&, std::uint32_t) {
+    return 0;
+}
+
+// A new file takes its rights from its folder: no ACL is carried from the file it replaces.
+SystemError SetAccessAcl(const OpenFile&, std::span<const std::uint8_t>) {
     return 0;
 }
 

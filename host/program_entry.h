@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry of a program: each program defines ProgramEntry, and the host's own entry (main, or
 // wmain on Windows) prepares the process, hands it the arguments as UTF-8 and ends the process
 // with the code it returns.
@@ -20,3 +21,7 @@ enum class Launch : std::uint8_t {
 
 // How this program was started; on POSIX always from a command line.
 Launch HowLaunched();
+// What ends the program where memory runs out before its run can say so itself (the arguments
+// held as UTF-8 take memory too): says so, without taking any, and gives the exit code. Each
+// program defines it.
+int ProgramOutOfMemory();

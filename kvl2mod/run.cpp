@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kvl2mod/run.h"
 
 #include "cli/converter_run.h"
@@ -63,4 +64,8 @@ constexpr ConverterKind Kvl2Mod = {
 ConverterExit RunKvl2Mod(std::span<const std::string_view> arguments, const Console& out,
                          const Console& errors, Launch launch) {
     return RunConverter(Kvl2Mod, arguments, out, errors, launch);
+}
+
+ConverterExit Kvl2ModOutOfMemory(const Console& errors) {
+    return ConverterOutOfMemory(Kvl2Mod, errors);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvl2mod's run: from its command line to a MOD module written from a KVL module, or one line
 // on the error console saying why not, and the exit code.
 #pragma once
@@ -20,3 +21,7 @@ inline constexpr std::string_view Kvl2ModUsage =
 // that sum up a folder or name a free name go to `out`, every complaint to `errors`.
 ConverterExit RunKvl2Mod(std::span<const std::string_view> arguments, const Console& out,
                          const Console& errors, Launch launch = Launch::Command);
+
+// How kvl2mod ends where memory runs out before its run begins: the line that says so, on
+// `errors`, and the code.
+ConverterExit Kvl2ModOutOfMemory(const Console& errors);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kvldump/dump_run.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 #include "cli/file_names.h"
 #include "cli/messages.h"
+#include "cli/source_bytes.h"
 #include "kvl/kvl_listing.h"
 #include "kvldump/dump_options.h"
 #include "kvldump/module_file.h"
@@ -55,6 +57,8 @@ std::string ReadProblem(const ModuleFile& file, const std::string& name) {
             return "cannot open " + name + ": not a regular file";
         case ModuleFileStatus::CannotRead:
             return "cannot read " + name + ": " + ErrorText(file.Error);
+        case ModuleFileStatus::Terminal:
+            return "cannot read " + name + ": " + std::string(NotReadFromTerminal);
         case ModuleFileStatus::NotSound:
             return name + " " + std::string(NotSoundKvlModule) + file.Reason;
         case ModuleFileStatus::Read:
@@ -73,6 +77,7 @@ DumpExit List(const DumpOptions& options, const std::string& path, Messages& mes
             return Fail(messages, ReadProblem(file, name), DumpExit::NotSound);
         case ModuleFileStatus::CannotOpen:
         case ModuleFileStatus::NotRegular:
+        case ModuleFileStatus::Terminal:
         case ModuleFileStatus::CannotRead:
             return Fail(messages, ReadProblem(file, name), DumpExit::CannotOpen);
     }
@@ -140,5 +145,14 @@ DumpExit Dump(const DumpOptions& options, Messages& messages) {
 DumpExit RunKvlDump(std::span<const std::string_view> arguments, const Console& out,
                     const Console& errors) {
     Messages messages{.Out = out, .Errors = errors, .ComplaintPrefix = Program};
-    return FinalExit(messages, Dump(ParseDumpOptions(arguments), messages), DumpExit::CannotWrite);
+    return UnlessMemoryRunsOut(messages, OutOfMemoryWords, DumpExit::OutOfMemory, [&] {
+        return FinalExit(messages, Dump(ParseDumpOptions(arguments), messages),
+                         DumpExit::CannotWrite);
+    });
+}
+
+DumpExit KvlDumpOutOfMemory(const Console& errors) {
+    Messages messages{.Out = errors, .Errors = errors, .ComplaintPrefix = Program};
+    ComplainWithoutMemory(messages, OutOfMemoryWords);
+    return DumpExit::OutOfMemory;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run as a user meets it: the banner, the options, the name count, and the refusals that end
 // a run before anything is converted.
 #include <gtest/gtest.h>
@@ -273,7 +274,8 @@ TEST(CommandLine, NamesAreFoundBetweenOptionsInAnyPosition) {
         {{"--", "-x.mod"}, "-x.mod", "-x.KVL", false},
         {{"-v", "--", "-x.mod", "-out"}, "-x.mod", "-out.KVL", true},
         {{"--", "-v"}, "-v.MOD", "-v.KVL", false},
-        {{"-"}, "-.MOD", "-.KVL", false},  // a lone "-" is a name like any other
+        // A lone "-" is standard input (a stream test's case); a file of that name is "./-".
+        {{"./-"}, "-.MOD", "-.KVL", false},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the command line's names become the source and target file names.
 #include <gtest/gtest.h>
 
@@ -46,6 +47,20 @@ const std::vector<NameCase> CommonCases = {
     {"mod.a.b", "", "mod.a.b", "mod.a.KVL"},
     {"module.x", "", "module.x", "module.KVL"},
     {"xmod.axelf", "", "xmod.axelf", "xmod.KVL"},
+    {"./-", "", "./-.MOD", "./-.KVL"},  // a file named "-"
+};
+
+// Names of streams the process holds: taken as typed, and without a TARGET the target is
+// standard output, "-". "-" is standard input; the others are what a shell's process
+// substitution gives, and the same descriptors by /proc's name (POSIX).
+const std::vector<NameCase> StreamCases = {
+    {"-", "", "-", "-"},
+    {"-", "OUT", "-", "OUT.KVL"},
+#ifndef _WIN32
+    {"/dev/fd/63", "", "/dev/fd/63", "-"},
+    {"/proc/self/fd/4", "out", "/proc/self/fd/4", "out.KVL"},
+    {"/dev/fd/x", "", "/dev/fd/x.MOD", "/dev/fd/x.KVL"},
+#endif
 };
 
 // Where "\" is an ordinary character of a file name (POSIX), a name holding it is one
@@ -79,7 +94,9 @@ std::vector<NameCase> HostCases() {
 const std::vector<NameCase> NameCases = HostCases();
 
 TEST(DeriveNames, FollowsTheExtensionRulesOnTheLastPathComponent) {
-    for (const auto& c : NameCases) {
+    std::vector<NameCase> cases = NameCases;
+    cases.insert(cases.end(), StreamCases.begin(), StreamCases.end());
+    for (const auto& c : cases) {
         const FileNames names = DeriveNames(c.Source, c.Target, ModToKvl);
         EXPECT_EQ(names.Source, c.ExpectedSource) << c.Source << " " << c.Target;
         EXPECT_EQ(names.Target, c.ExpectedTarget) << c.Source << " " << c.Target;

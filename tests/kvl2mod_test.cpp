@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvl2mod as a user meets it: the names it reads and writes, the silence of a success, the
 // verbose report and each of its loss lines, the help, the version, and the one-line complaints
 // of a command line or a source it cannot take.
@@ -54,7 +55,7 @@ TEST(Kvl2Mod, NamesFollowVeldransRulesWithTheRolesSwapped) {
         {{"SONG.KVL", "theme.mod"}, "SONG.KVL", "theme.mod"},
         {{"SONG", ""}, "SONG.KVL", "SONG.MOD"},  // an empty TARGET is none
         {{"--", "-x.kvl"}, "-x.kvl", "-x.MOD"},
-        {{"-"}, "-.KVL", "-.MOD"},
+        {{"./-"}, "-.KVL", "-.MOD"},  // a lone "-" is standard input
 #ifdef _WIN32
         {{"v1.2\\tune"}, "v1.2\\tune.KVL", "v1.2\\tune.MOD"},  // "\" separates directories here
 #else

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many modules at once, as the real programs take them: two or five names as a shell's glob
 // gives them, several sources into the folder named last, a folder of sources, a tree with -r, a
 // drop, the free names of kvl2mod under a race, and Amiga names; and that none of it ever writes

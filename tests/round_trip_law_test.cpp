@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The first law of the way back: a KVL module that veldran wrote comes back from kvl2mod and
 // veldran byte for byte, over every shape of module the suites build. The sweep tests check the
 // same on every truncated and corrupted module that converts.

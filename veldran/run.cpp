@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "veldran/run.h"
 
 #include "cli/converter_run.h"
@@ -59,4 +60,8 @@ ConverterExit RunVeldran(std::span<const std::string_view> arguments, const Cons
     // The converter's messages follow its banner on one console, standard output, where the
     // users of its command line have always read them and their scripts look for them.
     return RunConverter(Veldran, arguments, console, console, launch);
+}
+
+ConverterExit VeldranOutOfMemory(const Console& console) {
+    return ConverterOutOfMemory(Veldran, console);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converter's run: from the command line's arguments to the target file and the exit code.
 #pragma once
 
@@ -18,3 +19,7 @@ inline constexpr std::string_view VeldranUsage = "Usage: VELDRAN <modname[.MOD]>
 // message.
 ConverterExit RunVeldran(std::span<const std::string_view> arguments, const Console& console,
                          Launch launch = Launch::Command);
+
+// How the converter ends where memory runs out before its run begins: the line that says so, on
+// `console`, and the code.
+ConverterExit VeldranOutOfMemory(const Console& console);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library in the page: a file's bytes in; out, what veldran or kvl2mod would write for it
 // and what they would say, with the file's name where they put it. The WebAssembly instance
 // comes from veldran-core.js (VeldranCore). Each call copies the bytes into the instance's
@@ -7,7 +8,18 @@
 
 const VeldranConverter = (() => {
     // The C interface's numbers (veldran.h), which stay from version to version.
-    const Status = { Ok: 0, BadArgument: 1, NotAModule: 2, DoesNotFit: 3, NoMemory: 4 };
+    const Status = {
+        Ok: 0,
+        BadArgument: 1,
+        NotAModule: 2,
+        DoesNotFit: 3,
+        NoMemory: 4,
+        TargetTooSmall: 5,
+        InternalFault: 6,
+    };
+    // veldran_options: its size and what it wants, the losses (VELDRAN_WANT_LOSSES).
+    const OptionsSize = 8;
+    const WantLosses = 1;
     const ListNoPatterns = -2;
 
     // What each direction reads and writes.
@@ -26,6 +38,12 @@ const VeldranConverter = (() => {
 
     function make(core) {
         const heap = () => core.HEAPU8; // a new view whenever the memory grows
+
+        // The options of every conversion, made once: the losses, which the page shows.
+        const options = core._malloc(OptionsSize);
+        if (options !== 0) {
+            new Uint32Array(core.HEAPU8.buffer, options, 2).set([OptionsSize, WantLosses]);
+        }
 
         function text(pointer) {
             if (pointer === 0) {
@@ -79,8 +97,9 @@ const VeldranConverter = (() => {
                 return {
                     status: core._veldran_result_status(result),
                     bytes: start === 0 ? null : heap().slice(start, start + size),
-                    message: text(core._veldran_result_message(result)),
-                    warning: text(core._veldran_result_warning(result)),
+                    // The programs' words, which the page speaks (page_words.cpp).
+                    message: text(core._veldran_page_message(result)),
+                    warning: text(core._veldran_page_warning(result)),
                     summary: text(core._veldran_result_summary(result)),
                     losses,
                 };
@@ -110,12 +129,12 @@ const VeldranConverter = (() => {
         // extension replaced from the last "." of the last component on, or added where there
         // is none; mod.NAME (an Amiga module) gives NAME.KVL.
         function targetName(name, direction) {
-            return withText(name, (pointer) => core._page_target_name(pointer, direction === "kvlToMod" ? 1 : 0));
+            return withText(name, (pointer) => core._veldran_page_target_name(pointer, direction === "kvlToMod" ? 1 : 0));
         }
 
         // The `number`th free name of `name`, as kvl2mod takes one: "song (2).MOD".
         function numberedName(name, number) {
-            return withText(name, (pointer) => core._page_numbered_name(pointer, number));
+            return withText(name, (pointer) => core._veldran_page_numbered_name(pointer, number));
         }
 
         // When the instance cannot even hold a copy of the file, the library is never asked, and
@@ -131,9 +150,10 @@ const VeldranConverter = (() => {
         });
 
         function convert(bytes, direction) {
-            const call =
+            const convertWith =
                 direction === "modToKvl" ? core._veldran_mod_to_kvl : core._veldran_kvl_to_mod;
-            return withResult(bytes, call, report) || noRoom(bytes);
+            const call = (source, size, slot) => convertWith(source, size, options, slot);
+            return (options !== 0 && withResult(bytes, call, report)) || noRoom(bytes);
         }
 
         function listing(bytes, part) {
@@ -205,7 +225,8 @@ const VeldranConverter = (() => {
         }
 
         return {
-            version: text(core._veldran_version()),
+            version: text(core._veldran_page_version()), // the programs', not the library's
+
             convertModule,
             convert,
             listing,

@@ -1,8 +1,7 @@
+// SPDX-License-Identifier: MIT
 // The names the page gives the files it makes, by the very rules the programs name theirs with
 // (util/path_name.h, and each direction's roles beside its conversion), compiled into the page's
 // WebAssembly beside the library: a download's name, and a zip entry's where its name is taken.
-#include <emscripten/emscripten.h>
-
 #include <string>
 
 #include "convert/kvl_to_mod.h"
@@ -20,13 +19,13 @@ extern "C" {
 
 // The name of the file converted from `source` (UTF-8, a path with "/"): to a KVL module, or
 // with `to_mod` to a MOD module.
-EMSCRIPTEN_KEEPALIVE const char* page_target_name(const char* source, int to_mod) {
+const char* veldran_page_target_name(const char* source, int to_mod) {
     made = ConvertedName(source, to_mod != 0 ? KvlToModNames : ModToKvlNames);
     return made.c_str();
 }
 
 // The `number`th free name of `name`: "song (2).MOD".
-EMSCRIPTEN_KEEPALIVE const char* page_numbered_name(const char* name, int number) {
+const char* veldran_page_numbered_name(const char* name, int number) {
     made = NumberedName(name, static_cast<std::size_t>(number));
     return made.c_str();
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files and runs for the tests: a temporary directory, whole-file reads and writes, and runs of
 // the programs with their console output captured. The same on every host; what differs lives in
 // test_host_posix.cpp and test_host_windows.cpp.
@@ -128,6 +129,14 @@ struct ProgramStart {
     // Windows: the end of the command line as a user types it into cmd.exe, after the quoted
     // arguments, for the system's own parser to take apart.
     std::string TypedTail{};
+    // POSIX: "NAME=VALUE" entries added to the program's environment (LD_PRELOAD, a fault of
+    // tests/support/fault_shim.cpp), and seconds after which SIGALRM ends it, for a run that
+    // might wait for ever; 0 for none.
+    std::vector<std::string> Environment{};
+    unsigned TimeLimit = 0;
+    // A file the program has as its standard input; without one, on POSIX the test's own, on
+    // Windows NUL.
+    std::filesystem::path Input{};
 };
 
 // A program ended by a signal gives 128 + the signal's number as its code, as a shell

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Files and folders dropped on a program in Explorer: Explorer starts it with a console of its own
 # and the names as its arguments. Each is a source converted beside itself, two modules or five,
 # a folder's modules as well, and the window shows what was written and waits for a key; started
