@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The layers' rule, checked over the source tree: each folder of the programs and the library
 # includes only the folders it stands on, and only host/ includes a header of the system's (what
 # is not the C or C++ standard library). Tests, fuzz targets, the benchmark and the examples may

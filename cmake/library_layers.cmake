@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The library's rule, checked where the build is configured: nothing that builds libveldran takes
 # a source from host/ or cli/, or links a library that does (the host's services and what the
 # programs share are the programs' own). The include rule of the same layers is the test

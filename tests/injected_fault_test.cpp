@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real runs of the three programs, linked dynamically so that tests/support/fault_shim.cpp can be
 // preloaded into them, where the system fails as it seldom does: memory refused at each of a
 // run's allocations in turn, a folder that cannot be synced after the rename, an ACL that cannot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names of streams, as a shell hands them to the programs: "-" for standard input and output,
 // /dev/fd/N and /proc/self/fd/N from a process substitution, files of /proc whose size reads 0.
 // Each is taken as typed and read or written as a stream; a module written to standard output

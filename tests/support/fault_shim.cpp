@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A library that a test preloads (LD_PRELOAD) into a dynamically linked build of a program, so
 // that the system fails where a real one seldom does, while the program runs as it always does.
 // What fails is read from the environment at the start:
