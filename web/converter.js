@@ -22,21 +22,14 @@ const VeldranConverter = (() => {
     const WantLosses = 1;
     const ListNoPatterns = -2;
 
-    // What each direction writes, as the programs name it: the source's name with its extension
-    // replaced (everything from the last "." of the name on), or added when it has none.
+    // What each direction reads and writes.
     const Directions = {
-        modToKvl: { from: "MOD", to: "KVL", extension: ".KVL" },
-        kvlToMod: { from: "KVL", to: "MOD", extension: ".MOD" },
+        modToKvl: { from: "MOD", to: "KVL" },
+        kvlToMod: { from: "KVL", to: "MOD" },
     };
 
     const decoder = new TextDecoder("utf-8");
-
-    function targetName(name, direction) {
-        const slash = name.lastIndexOf("/");
-        const dot = name.lastIndexOf(".");
-        const stem = dot > slash ? name.slice(0, dot) : name;
-        return stem + Directions[direction].extension;
-    }
+    const encoder = new TextEncoder();
 
     // A KVL module begins with its signature "KV"; whether it is sound, only the library says.
     function beginsLikeKvl(bytes) {
@@ -114,6 +107,34 @@ const VeldranConverter = (() => {
                 core._free(countSlot);
                 core._free(sizeSlot);
             }
+        }
+
+        // What `call(pointer)` gives for `value` as a UTF-8 text in the instance's memory.
+        function withText(value, call) {
+            const bytes = encoder.encode(value);
+            const pointer = core._malloc(bytes.length + 1);
+            if (pointer === 0) {
+                throw new Error("the page could not get memory for a name");
+            }
+            heap().set(bytes, pointer);
+            heap()[pointer + bytes.length] = 0;
+            try {
+                return text(call(pointer));
+            } finally {
+                core._free(pointer);
+            }
+        }
+
+        // A file's name as the programs name what they make of it, by their own code: the
+        // extension replaced from the last "." of the last component on, or added where there
+        // is none; mod.NAME (an Amiga module) gives NAME.KVL.
+        function targetName(name, direction) {
+            return withText(name, (pointer) => core._veldran_page_target_name(pointer, direction === "kvlToMod" ? 1 : 0));
+        }
+
+        // The `number`th free name of `name`, as kvl2mod takes one: "song (2).MOD".
+        function numberedName(name, number) {
+            return withText(name, (pointer) => core._veldran_page_numbered_name(pointer, number));
         }
 
         // When the instance cannot even hold a copy of the file, the library is never asked, and
@@ -211,6 +232,7 @@ const VeldranConverter = (() => {
             listing,
             sayings,
             targetName,
+            numberedName,
             Status,
             ListNoPatterns,
             Directions,
@@ -221,5 +243,5 @@ const VeldranConverter = (() => {
         return make(await VeldranCore());
     }
 
-    return { load, targetName, Directions };
+    return { load, Directions };
 })();

@@ -32,8 +32,10 @@
 
     // ---- The converter, loaded once: everything waits for it.
 
+    let loaded = null; // the library, once it is ready
     const ready = VeldranConverter.load().then(
         (library) => {
+            loaded = library;
             for (const id of ["version", "footer-version"]) {
                 $(id).textContent = library.version;
             }
@@ -444,8 +446,7 @@
         for (const entry of converted) {
             let name = entry.target;
             for (let n = 2; name in files; n += 1) {
-                const dot = entry.target.lastIndexOf(".");
-                name = `${entry.target.slice(0, dot)} (${n})${entry.target.slice(dot)}`;
+                name = loaded.numberedName(entry.target, n);
             }
             files[name] = entry.bytes;
         }

@@ -111,6 +111,26 @@ test("dropped modules convert as chosen ones do", async () => {
     await context.close();
 });
 
+test("Amiga names take the name after mod., in downloads and in the zip, as the programs give it", async () => {
+    const { page, context, errors } = await openPage(browser, ways.served, server);
+    const demo = fixtures.demo();
+    const mods = [
+        { name: "mod.axelf", bytes: demo },
+        { name: "axelf.mod", bytes: demo },
+        { name: "MOD.Popcorn", bytes: demo },
+    ];
+    await choose(page, mods);
+    const kvls = await checkCards(page, mods, "veldran", 0);
+    assert.deepEqual(kvls.map((kvl) => kvl.name), ["axelf.KVL", "axelf.KVL", "Popcorn.KVL"]);
+    await choose(page, kvls.slice(2));
+    const back = await checkCards(page, kvls.slice(2), "kvl2mod", mods.length);
+    assert.deepEqual(back.map((mod) => mod.name), ["Popcorn.MOD"]);
+    // Two of one name in the zip: the second numbered, as kvl2mod numbers a name that is taken.
+    await checkZip(page, [...kvls, ...back]);
+    assert.deepEqual(errors, []);
+    await context.close();
+});
+
 test("a chosen folder keeps its folders in the zip, and names follow the programs' rule", async () => {
     const fs = require("node:fs");
     const os = require("node:os");
@@ -119,7 +139,7 @@ test("a chosen folder keeps its folders in the zip, and names follow the program
     try {
         const demo = fixtures.demo();
         // Names as the programs take them: the extension replaced from the last "." on, added
-        // when there is none.
+        // when there is none, mod.NAME giving NAME.
         const files = ["tunes/Song.Mod", "tunes/old/a.b.mod", "tunes/old/mod.title", "tunes/.mod", "tunes/SONG", "tunes/v1.2/SONG"];
         for (const file of files) {
             fs.mkdirSync(path.join(folder, path.dirname(file)), { recursive: true });
