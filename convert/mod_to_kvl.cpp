@@ -44,7 +44,10 @@ ConversionReport ConvertModToKvl(SongModel& model, ByteView mod, bool count_loss
         SummaryText(channels, PatternsStored(loaded.PatternsUsed, image.PatternsStored),
                     SamplesWithBodies(model), image.File.Bytes);
     if (count_losses) {
-        report.Losses = ModToKvlLossItems(losses);
+        const auto header = mod.first<ModLayout::HeaderSize>();
+        TallyModFileLosses(losses, header, mod.size(), model, image.PatternsStored);
+        report.Losses =
+            ModToKvlLossItems(losses, header[ModLayout::SongLengthOffset], channels);
     }
     return report;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,4 +13,6 @@
 // "3 of 4 patterns stored": the patterns read, and those of them that the KVL module stores.
 std::string PatternsStored(std::size_t read, std::size_t stored);
 
-std::vector<LossItem> ModToKvlLossItems(const ModToKvlLosses& tally);
+// The items of a song of `song_length` positions and `channels` channels.
+std::vector<LossItem> ModToKvlLossItems(const ModToKvlLosses& tally, std::uint8_t song_length,
+                                        std::uint16_t channels);

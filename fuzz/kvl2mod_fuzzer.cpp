@@ -40,16 +40,16 @@ void CheckMod(Span kvl, const KvlFacts& facts, const ConversionRun& run) {
     // in a text, which it names as cut there (it writes the whole field, and a MOD reader may show
     // them); and a song length above 128, the position of the KVL module's first end marker,
     // which it keeps as it is.
-    const std::uint32_t break_rows = LossCount(back.Report, LossKind::BreakRowsDropped);
-    const std::uint32_t texts = LossCount(back.Report, LossKind::TextsAfterNul);
-    const std::uint32_t long_song = LossCount(back.Report, LossKind::LongSongLength);
+    const std::uint32_t break_rows = LossCount(back.Report, VELDRAN_LOSS_BREAK_ROWS_DROPPED);
+    const std::uint32_t texts = LossCount(back.Report, VELDRAN_LOSS_TEXTS_AFTER_NUL);
+    const std::uint32_t long_song = LossCount(back.Report, VELDRAN_LOSS_LONG_SONG_LENGTH);
     Require(back.Report.Losses.size() ==
                 (break_rows != 0 ? 1u : 0u) + (texts != 0 ? 1u : 0u) + (long_song != 0 ? 1u : 0u),
             "kvl2mod wrote what veldran drops");
     Require(long_song == 0 || long_song == run.Target[ModLayout::SongLengthOffset],
             "veldran names a song length that kvl2mod did not write");
-    Require(texts <= LossCount(run.Report, LossKind::TitlesCut) +
-                         LossCount(run.Report, LossKind::NamesCut),
+    Require(texts <= LossCount(run.Report, VELDRAN_LOSS_TITLES_CUT) +
+                         LossCount(run.Report, VELDRAN_LOSS_NAMES_CUT),
             "veldran drops text after a NUL that kvl2mod did not name as cut");
     if (NothingLost(run.Report) && break_rows == 0) {
         const KvlReadResult before = ReadKvl(kvl), after = ReadKvl(back.Target);

@@ -45,9 +45,9 @@ std::uint32_t Named(const std::vector<LossItem>& named, LossKind kind) {
 
 bool ChangesTheSound(const std::vector<LossItem>& named, std::span<const std::uint8_t> source) {
     constexpr LossKind Heard[] = {
-        LossKind::PanningDropped,     LossKind::ExtendedDropped,   LossKind::BreakRowsDropped,
-        LossKind::LoudVolumesLimited, LossKind::PeriodsAboveTable, LossKind::FinetunesIgnored,
-        LossKind::LoopsPastEnd,
+        VELDRAN_LOSS_PANNING_DROPPED,     VELDRAN_LOSS_EXTENDED_DROPPED,   VELDRAN_LOSS_BREAK_ROWS_DROPPED,
+        VELDRAN_LOSS_LOUD_VOLUMES_LIMITED, VELDRAN_LOSS_PERIODS_ABOVE_TABLE, VELDRAN_LOSS_FINETUNES_IGNORED,
+        VELDRAN_LOSS_LOOPS_PAST_END,
     };
     const bool lost = std::any_of(std::begin(Heard), std::end(Heard),
                                   [&](LossKind kind) { return Named(named, kind) != 0; });

@@ -442,14 +442,14 @@ void ExpectNamed(Comparison& compare, const std::string& what, std::uint32_t nam
 
 void CompareNamedCellLosses(Comparison& compare, const std::vector<LossItem>& named,
                             const HeardLosses& held) {
-    ExpectNamed(compare, "panning effects", Named(named, LossKind::PanningDropped), held.Panning);
-    ExpectNamed(compare, "extended effects", Named(named, LossKind::ExtendedDropped),
+    ExpectNamed(compare, "panning effects", Named(named, VELDRAN_LOSS_PANNING_DROPPED), held.Panning);
+    ExpectNamed(compare, "extended effects", Named(named, VELDRAN_LOSS_EXTENDED_DROPPED),
                 held.Extended);
     ExpectNamed(compare, "pattern breaks to a row other than 0",
-                Named(named, LossKind::BreakRowsDropped), held.BreakRows);
-    ExpectNamed(compare, "set volumes above 64", Named(named, LossKind::LoudVolumesLimited),
+                Named(named, VELDRAN_LOSS_BREAK_ROWS_DROPPED), held.BreakRows);
+    ExpectNamed(compare, "set volumes above 64", Named(named, VELDRAN_LOSS_LOUD_VOLUMES_LIMITED),
                 held.LoudVolumes);
-    ExpectNamed(compare, "periods above 1712", Named(named, LossKind::PeriodsAboveTable),
+    ExpectNamed(compare, "periods above 1712", Named(named, VELDRAN_LOSS_PERIODS_ABOVE_TABLE),
                 held.PeriodsAboveTable);
 }
 
@@ -515,7 +515,7 @@ void CompareBackTexts(Comparison& compare, const OpenmptModule& mpt, const RawMo
                       const OpenmptModule& back, const std::vector<LossItem>& named) {
     const Texts source = RawTexts(raw);
     const auto names = std::count_if(source.Names.begin(), source.Names.end(), HoldsTextAfterNul);
-    ExpectNamed(compare, "texts with text after a NUL byte", Named(named, LossKind::TextsAfterNul),
+    ExpectNamed(compare, "texts with text after a NUL byte", Named(named, VELDRAN_LOSS_TEXTS_AFTER_NUL),
                 static_cast<std::uint32_t>(names + (HoldsTextAfterNul(source.Title) ? 1 : 0)));
     const std::optional<Texts> expected = AsShown(CutAtNul(source));
     if (!expected) {
@@ -550,7 +550,7 @@ std::size_t RestartOf(const RawModule& raw) {
 // (libopenmpt takes that 127 for position 127 in a song of 128 positions, where ProTracker, which
 // writes it, and libxmp take it for none.)
 std::uint8_t ExpectedRestartByte(const RawModule& raw, const std::vector<LossItem>& named) {
-    return RestartOf(raw) == 0 || Named(named, LossKind::RestartPosition) != 0
+    return RestartOf(raw) == 0 || Named(named, VELDRAN_LOSS_RESTART_POSITION) != 0
                ? NoRestart
                : raw.Module.RestartByte;
 }
@@ -573,7 +573,7 @@ void CompareRestarts(Comparison& compare, const RawModule& raw, const RawModule&
         return;
     }
     const std::size_t source = RestartOf(raw), back = RestartOf(raw_back);
-    const std::uint32_t lost = Named(named, LossKind::RestartPosition);
+    const std::uint32_t lost = Named(named, VELDRAN_LOSS_RESTART_POSITION);
     if (lost != 0 && lost != source) {
         compare.Problem("veldran -v", "names restart position " + std::to_string(lost) +
                                           ", libopenmpt restarts the source at position " +

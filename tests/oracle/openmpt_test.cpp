@@ -250,8 +250,8 @@ TEST(OpenmptOracle, HearsTheRoundTripOfEveryShapeAsTheSourceButForWhatVerboseNam
 TEST(OpenmptOracle, HearsTheTextsAfterANulAndTheRestartPositionThatVerboseNames) {
     const Bytes source = TextsAndRestartModule().Build();
     const VeldranConversion conversion = VeldranInProcess(source);
-    EXPECT_EQ(Named(conversion.Losses, LossKind::TextsAfterNul), 4u);
-    EXPECT_EQ(Named(conversion.Losses, LossKind::RestartPosition), 14u);
+    EXPECT_EQ(Named(conversion.Losses, VELDRAN_LOSS_TEXTS_AFTER_NUL), 4u);
+    EXPECT_EQ(Named(conversion.Losses, VELDRAN_LOSS_RESTART_POSITION), 14u);
     const Bytes back = Kvl2ModInProcess(conversion.Kvl).value();
     const OracleReport report =
         CompareRoundTripWithOpenmpt("R.MOD", source, back, conversion.Losses);
@@ -266,19 +266,19 @@ TEST(OpenmptOracle, HearsTheTextsAfterANulAndTheRestartPositionThatVerboseNames)
         std::vector<std::string> Lines;
     };
     const std::vector<Silence> silences = {
-        {LossKind::TextsAfterNul,
+        {VELDRAN_LOSS_TEXTS_AFTER_NUL,
          0,
          {"R.MOD: veldran -v: names 0 texts with text after a NUL byte, the source holds 4"}},
-        {LossKind::TextsAfterNul,
+        {VELDRAN_LOSS_TEXTS_AFTER_NUL,
          3,
          {"R.MOD: veldran -v: names 3 texts with text after a NUL byte, the source holds 4"}},
-        {LossKind::RestartPosition,
+        {VELDRAN_LOSS_RESTART_POSITION,
          0,
          {"R.MOD: header: libopenmpt restarts the round trip at position 0, the source at "
           "position 14",
           "R.MOD: render: libopenmpt's render of the round trip differs from frame 3386880 "
           "(76.800 s), played once more from its restart"}},
-        {LossKind::RestartPosition,
+        {VELDRAN_LOSS_RESTART_POSITION,
          13,
          {"R.MOD: veldran -v: names restart position 13, libopenmpt restarts the source at "
           "position 14"}},
