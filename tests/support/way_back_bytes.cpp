@@ -131,37 +131,45 @@ struct Classifier {
         }
     }
 
-    // One differing byte (or one that only one side has), of a class or of none.
-    void Differs(const std::string& place, bool explained) {
+    // One differing byte (or one that only one side has), of a class or of none; its place is
+    // put in words only when no class explains it.
+    template <typename Place>
+    void Differs(const Place& place, bool explained) {
         ++Found.Differing;
         if (explained) {
             ++Found.Named;
         } else if (Found.Unexplained.size() < ListedPlaces) {
-            Found.Unexplained.push_back(place);
+            Found.Unexplained.push_back(place());
         }
     }
 
-    void Compare(std::size_t at, const std::string& place, std::optional<LossKind> kind) {
+    template <typename Place>
+    void Compare(std::size_t at, const Place& place, std::optional<LossKind> kind) {
         if (S[at] != R[at]) {
             Differs(place, kind.has_value());
         }
     }
 
-    void Text(std::size_t at, std::size_t size, const std::string& place) {
+    void Text(std::size_t at, std::size_t size, const char* place, std::size_t number = 0) {
         const Field field(S.subspan(at, size));
         Count(VELDRAN_LOSS_TEXTS_AFTER_NUL, field.TextAfterNul ? 1 : 0);
         Count(VELDRAN_LOSS_TEXTS_PADDED_WITH_SPACES, field.PaddedWithSpaces() ? 1 : 0);
         for (std::size_t k = 0; k < size; ++k) {
-            Compare(at + k, place + " byte " + std::to_string(k), field.ClassOf(k));
+            Compare(
+                at + k,
+                [&] {
+                    return std::string(place) + (number == 0 ? "" : " " + std::to_string(number)) +
+                           " byte " + std::to_string(k);
+                },
+                field.ClassOf(k));
         }
     }
 
     void Samples() {
         for (std::size_t i = 0; i < SampleCount; ++i) {
             const std::size_t at = SampleHeadersAt + i * SampleHeaderSize;
-            const std::string place = "sample " + std::to_string(i + 1);
             const SampleHeader s = HeaderOf(S, i);
-            Text(at, NameSize, place + " name");
+            Text(at, NameSize, "the name of sample", i + 1);
             const std::optional<LossKind> loop = LoopClass(s), finetune = FinetuneClass(s);
             Count(VELDRAN_LOSS_LOOP_LENGTHS_ZERO, s.LoopLength == 0 ? 1 : 0);
             const bool empty_settings =
@@ -175,7 +183,11 @@ struct Classifier {
             }
             for (std::size_t k = NameSize; k < SampleHeaderSize; ++k) {
                 const bool loop_length = k >= LoopLengthInHeader;
-                Compare(at + k, place + " header byte " + std::to_string(k),
+                Compare(at + k,
+                        [&] {
+                            return "sample " + std::to_string(i + 1) + " header byte " +
+                                   std::to_string(k);
+                        },
                         loop_length                  ? loop
                         : k == FinetuneInHeader ? finetune
                                                 : std::nullopt);
@@ -185,24 +197,24 @@ struct Classifier {
 
     void SongBytes() {
         const std::uint8_t song_length = S[SongLengthAt], restart = S[RestartAt];
-        Compare(SongLengthAt, "song length", std::nullopt);
+        Compare(SongLengthAt, [] { return std::string("song length"); }, std::nullopt);
         const bool position = restart != 0 && restart < NoRestart && restart < song_length;
         const LossKind restart_kind =
             position ? VELDRAN_LOSS_RESTART_POSITION : VELDRAN_LOSS_RESTART_BYTE;
         Count(restart_kind, position ? restart : (restart != NoRestart ? 1 : 0));
-        Compare(RestartAt, "restart byte", restart_kind);
+        Compare(RestartAt, [] { return std::string("restart byte"); }, restart_kind);
         for (std::size_t i = 0; i < OrderCount; ++i) {
             const bool at_end = i == song_length;
             Count(VELDRAN_LOSS_ORDER_ENTRY_AT_END,
                   at_end && S[OrdersAt + i] != R[OrdersAt + i] ? 1 : 0);
-            Compare(OrdersAt + i, "order " + std::to_string(i),
+            Compare(OrdersAt + i, [i] { return "order " + std::to_string(i); },
                     at_end ? std::optional(VELDRAN_LOSS_ORDER_ENTRY_AT_END) : std::nullopt);
         }
         const bool flt4 = std::equal(S.begin() + SignatureAt, S.begin() + SignatureAt + 4,
                                      std::string_view("FLT4").begin());
         Count(VELDRAN_LOSS_SIGNATURE, flt4 ? 1 : 0);
         for (std::size_t k = 0; k < 4; ++k) {
-            Compare(SignatureAt + k, "signature",
+            Compare(SignatureAt + k, [] { return std::string("signature"); },
                     flt4 ? std::optional(VELDRAN_LOSS_SIGNATURE) : std::nullopt);
         }
     }
@@ -210,7 +222,9 @@ struct Classifier {
     // One cell of S (none past its patterns) against R's (an empty one past R's patterns).
     void Cell(std::size_t at, std::size_t p, const ModFacts& in_s, const ModFacts& in_r) {
         static constexpr std::uint8_t Empty[CellSize] = {};
-        const std::string place = "pattern " + std::to_string(p) + " cell at " + std::to_string(at);
+        const auto place = [&] {
+            return "pattern " + std::to_string(p) + " cell at " + std::to_string(at);
+        };
         const bool in_source = p < in_s.PatternsNamed;
         const bool whole = in_source && at + CellSize <= S.size();
         const std::uint8_t* r = p < in_r.PatternsNamed && at + CellSize <= R.size() ? R.data() + at
@@ -283,7 +297,8 @@ struct Classifier {
                     ++Found.Differing;
                     ++Found.Named;
                 } else if (!in_r_file || S[s_at + k] != R[r_at + k]) {
-                    Differs("sample " + std::to_string(i + 1) + " byte " + std::to_string(k),
+                    Differs([&] { return "sample " + std::to_string(i + 1) + " byte " +
+                                         std::to_string(k); },
                             false);
                 }
             }
@@ -296,7 +311,8 @@ struct Classifier {
         Found.Named += after;
         if (R.size() > r_at) {
             for (std::size_t k = r_at; k < R.size(); ++k) {
-                Differs("byte " + std::to_string(k) + " after the round trip's samples", false);
+                Differs([k] { return "byte " + std::to_string(k) + " after the round trip's samples"; },
+                        false);
             }
         }
     }
