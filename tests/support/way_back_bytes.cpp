@@ -91,9 +91,9 @@ std::optional<LossKind> FinetuneClass(const SampleHeader& s) {
 // A text field: the text before its first NUL, what follows the NUL, and the classes of its bytes.
 struct Field {
     std::span<const std::uint8_t> Bytes;
-    std::size_t Nul;      // the first NUL's place, or the field's size
-    bool TextAfterNul;    // a byte other than NUL or space follows the NUL
-    std::size_t Trailing; // where the spaces at the end of the text before the NUL begin
+    std::size_t Nul;       // the first NUL's place, or the field's size
+    bool TextAfterNul;     // a byte other than NUL or space follows the NUL
+    std::size_t Trailing;  // where the spaces at the end of the text before the NUL begin
 
     explicit Field(std::span<const std::uint8_t> bytes) : Bytes(bytes) {
         Nul = static_cast<std::size_t>(std::find(bytes.begin(), bytes.end(), 0) - bytes.begin());
@@ -116,8 +116,7 @@ struct Field {
             return TextAfterNul ? VELDRAN_LOSS_TEXTS_AFTER_NUL
                                 : VELDRAN_LOSS_TEXTS_PADDED_WITH_SPACES;
         }
-        return k >= Trailing ? std::optional(VELDRAN_LOSS_TEXTS_PADDED_WITH_SPACES)
-                             : std::nullopt;
+        return k >= Trailing ? std::optional(VELDRAN_LOSS_TEXTS_PADDED_WITH_SPACES) : std::nullopt;
     }
 };
 
@@ -158,8 +157,11 @@ struct Classifier {
             Compare(
                 at + k,
                 [&] {
-                    return std::string(place) + (number == 0 ? "" : " " + std::to_string(number)) +
-                           " byte " + std::to_string(k);
+                    std::string words = place;
+                    if (number != 0) {
+                        words.append(" ").append(std::to_string(number));
+                    }
+                    return words.append(" byte ").append(std::to_string(k));
                 },
                 field.ClassOf(k));
         }
@@ -183,39 +185,44 @@ struct Classifier {
             }
             for (std::size_t k = NameSize; k < SampleHeaderSize; ++k) {
                 const bool loop_length = k >= LoopLengthInHeader;
-                Compare(at + k,
-                        [&] {
-                            return "sample " + std::to_string(i + 1) + " header byte " +
-                                   std::to_string(k);
-                        },
-                        loop_length                  ? loop
-                        : k == FinetuneInHeader ? finetune
-                                                : std::nullopt);
+                Compare(
+                    at + k,
+                    [&] {
+                        return "sample " + std::to_string(i + 1) + " header byte " +
+                               std::to_string(k);
+                    },
+                    loop_length             ? loop
+                    : k == FinetuneInHeader ? finetune
+                                            : std::nullopt);
             }
         }
     }
 
     void SongBytes() {
         const std::uint8_t song_length = S[SongLengthAt], restart = S[RestartAt];
-        Compare(SongLengthAt, [] { return std::string("song length"); }, std::nullopt);
+        Compare(
+            SongLengthAt, [] { return std::string("song length"); }, std::nullopt);
         const bool position = restart != 0 && restart < NoRestart && restart < song_length;
         const LossKind restart_kind =
             position ? VELDRAN_LOSS_RESTART_POSITION : VELDRAN_LOSS_RESTART_BYTE;
         Count(restart_kind, position ? restart : (restart != NoRestart ? 1 : 0));
-        Compare(RestartAt, [] { return std::string("restart byte"); }, restart_kind);
+        Compare(
+            RestartAt, [] { return std::string("restart byte"); }, restart_kind);
         for (std::size_t i = 0; i < OrderCount; ++i) {
             const bool at_end = i == song_length;
             Count(VELDRAN_LOSS_ORDER_ENTRY_AT_END,
                   at_end && S[OrdersAt + i] != R[OrdersAt + i] ? 1 : 0);
-            Compare(OrdersAt + i, [i] { return "order " + std::to_string(i); },
-                    at_end ? std::optional(VELDRAN_LOSS_ORDER_ENTRY_AT_END) : std::nullopt);
+            Compare(
+                OrdersAt + i, [i] { return "order " + std::to_string(i); },
+                at_end ? std::optional(VELDRAN_LOSS_ORDER_ENTRY_AT_END) : std::nullopt);
         }
         const bool flt4 = std::equal(S.begin() + SignatureAt, S.begin() + SignatureAt + 4,
                                      std::string_view("FLT4").begin());
         Count(VELDRAN_LOSS_SIGNATURE, flt4 ? 1 : 0);
         for (std::size_t k = 0; k < 4; ++k) {
-            Compare(SignatureAt + k, [] { return std::string("signature"); },
-                    flt4 ? std::optional(VELDRAN_LOSS_SIGNATURE) : std::nullopt);
+            Compare(
+                SignatureAt + k, [] { return std::string("signature"); },
+                flt4 ? std::optional(VELDRAN_LOSS_SIGNATURE) : std::nullopt);
         }
     }
 
@@ -227,8 +234,8 @@ struct Classifier {
         };
         const bool in_source = p < in_s.PatternsNamed;
         const bool whole = in_source && at + CellSize <= S.size();
-        const std::uint8_t* r = p < in_r.PatternsNamed && at + CellSize <= R.size() ? R.data() + at
-                                                                                  : Empty;
+        const std::uint8_t* r =
+            p < in_r.PatternsNamed && at + CellSize <= R.size() ? R.data() + at : Empty;
         if (!in_source) {
             for (std::size_t b = 0; b < CellSize; ++b) {
                 Differs(place, false);
@@ -297,9 +304,11 @@ struct Classifier {
                     ++Found.Differing;
                     ++Found.Named;
                 } else if (!in_r_file || S[s_at + k] != R[r_at + k]) {
-                    Differs([&] { return "sample " + std::to_string(i + 1) + " byte " +
-                                         std::to_string(k); },
-                            false);
+                    Differs(
+                        [&] {
+                            return "sample " + std::to_string(i + 1) + " byte " + std::to_string(k);
+                        },
+                        false);
                 }
             }
             s_at += length;
@@ -311,8 +320,9 @@ struct Classifier {
         Found.Named += after;
         if (R.size() > r_at) {
             for (std::size_t k = r_at; k < R.size(); ++k) {
-                Differs([k] { return "byte " + std::to_string(k) + " after the round trip's samples"; },
-                        false);
+                Differs(
+                    [k] { return "byte " + std::to_string(k) + " after the round trip's samples"; },
+                    false);
             }
         }
     }
@@ -325,8 +335,9 @@ WayBackBytes ClassifyWayBack(std::span<const std::uint8_t> source,
     Classifier classify{.S = source, .R = back, .Found = {}};
     const ModFacts in_s = ReadModFacts(source), in_r = ReadModFacts(back);
     if (in_s.Channels == 0 || in_r.Channels != in_s.Channels) {
-        classify.Found.Unexplained.push_back("the round trip is not a MOD module of the same "
-                                             "channels");
+        classify.Found.Unexplained.push_back(
+            "the round trip is not a MOD module of the same "
+            "channels");
         return classify.Found;
     }
     classify.Found.Short = source.size() < in_s.DeclaredSize();
@@ -355,14 +366,14 @@ std::string FifthLawFault(const WayBackBytes& found, const std::vector<LossItem>
     // Every class of byte that the way back changes, named with the count the source has, and
     // no other such class named.
     constexpr LossKind ByteClasses[] = {
-        VELDRAN_LOSS_PANNING_DROPPED,      VELDRAN_LOSS_EXTENDED_DROPPED,
-        VELDRAN_LOSS_BREAK_ROWS_DROPPED,   VELDRAN_LOSS_LOUD_VOLUMES_LIMITED,
-        VELDRAN_LOSS_PERIODS_ABOVE_TABLE,  VELDRAN_LOSS_PERIODS_OFF_TABLE,
-        VELDRAN_LOSS_INSTRUMENTS_ABOVE_127, VELDRAN_LOSS_FINETUNES_IGNORED,
-        VELDRAN_LOSS_LOOPS_PAST_END,       VELDRAN_LOSS_LOOPS_CUT_AT_END,
-        VELDRAN_LOSS_LOOP_LENGTHS_ZERO,    VELDRAN_LOSS_EMPTY_SLOT_SETTINGS,
-        VELDRAN_LOSS_RESTART_POSITION,     VELDRAN_LOSS_RESTART_BYTE,
-        VELDRAN_LOSS_ORDER_ENTRY_AT_END,   VELDRAN_LOSS_TEXTS_AFTER_NUL,
+        VELDRAN_LOSS_PANNING_DROPPED,          VELDRAN_LOSS_EXTENDED_DROPPED,
+        VELDRAN_LOSS_BREAK_ROWS_DROPPED,       VELDRAN_LOSS_LOUD_VOLUMES_LIMITED,
+        VELDRAN_LOSS_PERIODS_ABOVE_TABLE,      VELDRAN_LOSS_PERIODS_OFF_TABLE,
+        VELDRAN_LOSS_INSTRUMENTS_ABOVE_127,    VELDRAN_LOSS_FINETUNES_IGNORED,
+        VELDRAN_LOSS_LOOPS_PAST_END,           VELDRAN_LOSS_LOOPS_CUT_AT_END,
+        VELDRAN_LOSS_LOOP_LENGTHS_ZERO,        VELDRAN_LOSS_EMPTY_SLOT_SETTINGS,
+        VELDRAN_LOSS_RESTART_POSITION,         VELDRAN_LOSS_RESTART_BYTE,
+        VELDRAN_LOSS_ORDER_ENTRY_AT_END,       VELDRAN_LOSS_TEXTS_AFTER_NUL,
         VELDRAN_LOSS_TEXTS_PADDED_WITH_SPACES, VELDRAN_LOSS_SIGNATURE,
         VELDRAN_LOSS_BYTES_AFTER_SAMPLES,
     };
