@@ -46,8 +46,7 @@ ConversionReport ConvertModToKvl(SongModel& model, ByteView mod, bool count_loss
     if (count_losses) {
         const auto header = mod.first<ModLayout::HeaderSize>();
         TallyModFileLosses(losses, header, mod.size(), model, image.PatternsStored);
-        report.Losses =
-            ModToKvlLossItems(losses, header[ModLayout::SongLengthOffset], channels);
+        report.Losses = ModToKvlLossItems(losses, header[ModLayout::SongLengthOffset], channels);
     }
     return report;
 }

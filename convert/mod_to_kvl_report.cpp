@@ -74,8 +74,8 @@ std::string LoopLengthsZeroLine(std::uint32_t samples, std::uint32_t without_bod
 
 // "order entry 7 at the song's end (position 2) lost: ...".
 std::string OrderEntryLine(const ModToKvlLosses& tally, std::uint8_t song_length) {
-    return "order entry " + std::to_string(tally.OrderEntryAtEnd) + " at the song's end (position " +
-           std::to_string(song_length) +
+    return "order entry " + std::to_string(tally.OrderEntryAtEnd) +
+           " at the song's end (position " + std::to_string(song_length) +
            ") lost: the KVL module holds its end marker there; the way back writes " +
            std::to_string(tally.OrderEntryWrittenBack);
 }
@@ -156,7 +156,8 @@ std::vector<LossItem> ModToKvlLossItems(const ModToKvlLosses& tally, std::uint8_
     }
     AddLossLines<ModToKvlLosses>(items, tally, EmptySlotLines);
     if (tally.LongSongLength != 0) {
-        add(VELDRAN_LOSS_LONG_SONG_LENGTH, tally.LongSongLength, LongSongLine(tally.LongSongLength));
+        add(VELDRAN_LOSS_LONG_SONG_LENGTH, tally.LongSongLength,
+            LongSongLine(tally.LongSongLength));
     }
     if (tally.RestartPosition != 0) {
         add(VELDRAN_LOSS_RESTART_POSITION, tally.RestartPosition,
@@ -189,7 +190,8 @@ std::vector<LossItem> ModToKvlLossItems(const ModToKvlLosses& tally, std::uint8_
         const auto bytes = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(tally.BytesAfterSamples, UINT32_MAX));
         AddLossItem(items, VELDRAN_LOSS_BYTES_AFTER_SAMPLES, bytes,
-                    "byte after the last sample: not kept", "bytes after the last sample: not kept");
+                    "byte after the last sample: not kept",
+                    "bytes after the last sample: not kept");
     }
     return items;
 }

@@ -86,8 +86,8 @@ namespace {
 bool PaddedWithSpaces(std::span<const std::uint8_t> field) {
     const auto nul = std::find(field.begin(), field.end(), std::uint8_t{0});
     const bool ends_in_space = nul != field.begin() && *(nul - 1) == Space;
-    return ends_in_space || (!DropsTextAfterNul(field) && std::find(nul, field.end(), Space) !=
-                                                               field.end());
+    return ends_in_space ||
+           (!DropsTextAfterNul(field) && std::find(nul, field.end(), Space) != field.end());
 }
 
 void TallySample(ModToKvlLosses& tally, const ModSampleFields& sample) {
@@ -127,8 +127,7 @@ void TallyModHeaderLosses(ModToKvlLosses& tally,
     tally.TitlesWithTextAfterNul = DropsTextAfterNul(title) ? 1 : 0;
     tally.TitlesPaddedWithSpaces = PaddedWithSpaces(title) ? 1 : 0;
     const auto signature = header.subspan<SignatureOffset, SignatureSize>();
-    const std::string_view written =
-        WrittenSignature(ChannelsOf(ClassifySignature(signature)));
+    const std::string_view written = WrittenSignature(ChannelsOf(ClassifySignature(signature)));
     std::copy(signature.begin(), signature.end(), tally.Signature.begin());
     tally.SignatureRewritten =
         !std::equal(signature.begin(), signature.end(), written.begin(), written.end());
@@ -151,8 +150,9 @@ void TallyModFileLosses(ModToKvlLosses& tally,
         tally.OrderEntryWrittenBack = back;
     }
     const std::uint8_t* orders = header.data() + OrdersOffset;
-    std::uint64_t end = PatternsOffset + (std::uint64_t{*std::max_element(orders, orders + OrderCount)} + 1) *
-                                             PatternBytes(model.ChannelCount);
+    std::uint64_t end =
+        PatternsOffset + (std::uint64_t{*std::max_element(orders, orders + OrderCount)} + 1) *
+                             PatternBytes(model.ChannelCount);
     for (std::size_t i = 0; i < SampleCount; ++i) {
         end += std::uint64_t{ReadModSampleHeader(header, i).LengthWords} * BytesPerWord;
     }

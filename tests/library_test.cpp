@@ -65,9 +65,12 @@ std::vector<std::string> ReportOf(const Result& result, const std::string& sourc
         // whose line names the title and the names apart, the signature and the order entry at
         // the song's end.
         constexpr veldran_loss_kind Worded[] = {
-            VELDRAN_LOSS_LONG_SONG_LENGTH,         VELDRAN_LOSS_RESTART_POSITION,
-            VELDRAN_LOSS_RESTART_BYTE,             VELDRAN_LOSS_TEXTS_AFTER_NUL,
-            VELDRAN_LOSS_TEXTS_PADDED_WITH_SPACES, VELDRAN_LOSS_SIGNATURE,
+            VELDRAN_LOSS_LONG_SONG_LENGTH,
+            VELDRAN_LOSS_RESTART_POSITION,
+            VELDRAN_LOSS_RESTART_BYTE,
+            VELDRAN_LOSS_TEXTS_AFTER_NUL,
+            VELDRAN_LOSS_TEXTS_PADDED_WITH_SPACES,
+            VELDRAN_LOSS_SIGNATURE,
             VELDRAN_LOSS_ORDER_ENTRY_AT_END,
         };
         EXPECT_TRUE(std::string(text).starts_with(std::to_string(count)) ||

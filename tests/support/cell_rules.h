@@ -61,6 +61,6 @@ std::uint8_t NoteOfPeriod(std::uint16_t period);
 // The KVL cell of a MOD cell.
 KvlCell ExpectedKvlCell(const ModCell& mod);
 
-// The MOD cell of a KVL cell: the note's period in TrackerPeriods, the instrument one-based, the code's MOD effect
-// with its parameter, or else a volume as set volume (at most 64).
+// The MOD cell of a KVL cell: the note's period in TrackerPeriods, the instrument one-based, the
+// code's MOD effect with its parameter, or else a volume as set volume (at most 64).
 ModCell ExpectedModCell(const KvlCell& kvl);
