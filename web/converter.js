@@ -6,9 +6,16 @@
 "use strict";
 
 const VeldranConverter = (() => {
-    // The C interface's numbers (veldran.h), which stay from version to version.
-    const Status = { Ok: 0, BadArgument: 1, NotAModule: 2, DoesNotFit: 3, NoMemory: 4 };
-    const ListNoPatterns = -2;
+    // The C interface's numbers, which stay from version to version: the page's build puts them
+    // before this script, as veldran.h states them (VeldranHeader).
+    const Status = {
+        Ok: VeldranHeader.VELDRAN_OK,
+        BadArgument: VeldranHeader.VELDRAN_BAD_ARGUMENT,
+        NotAModule: VeldranHeader.VELDRAN_NOT_A_MODULE,
+        DoesNotFit: VeldranHeader.VELDRAN_DOES_NOT_FIT,
+        NoMemory: VeldranHeader.VELDRAN_NO_MEMORY,
+    };
+    const ListNoPatterns = VeldranHeader.VELDRAN_LIST_NO_PATTERNS;
 
     // What each direction writes, as the programs name it: the source's name with its extension
     // replaced (everything from the last "." of the name on), or added when it has none.
