@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -287,6 +288,92 @@ TEST(LossKinds, EachHasItsNumberItsNameAndItsLine) {
         EXPECT_EQ(lines.size(), 1u) << c.Name << ": " << testing::PrintToString(lines);
     }
     EXPECT_EQ(HeaderKinds(), expected);
+}
+
+// Each tally of the way back at its edge: the last value it keeps, which names nothing, and the
+// first it cannot, which names its kind alone.
+TEST(LossKinds, EachTallyOfTheWayBackStopsAtItsEdge) {
+    struct Edge {
+        std::string Name;
+        std::function<void(KvlBuilder&)> Edit;
+        std::vector<veldran_loss_kind> Named;
+    };
+    const auto loop = [](std::uint32_t start, std::uint32_t end) {
+        return [start, end](KvlBuilder& k) {
+            k.SetSample(0, "s", Bytes(100, 0x80)).LoopStart = start;
+            k.Records[0].LoopEnd = end;
+        };
+    };
+    const std::vector<Edge> edges = {
+        {"a loop ending at the sample's end", loop(96, 100), {}},
+        {"a loop of one word at the sample's end",
+         loop(98, 100),
+         {VELDRAN_LOSS_LOOPS_GROWN_PAST_END}},
+        {"a loop of two words inside", loop(94, 98), {}},
+        {"a loop off the words", loop(95, 98), {VELDRAN_LOSS_LOOPS_MOVED}},
+        {"an order entry of 63", [](KvlBuilder& k) { k.Orders[3] = 63; }, {}},
+        {"an order entry of 64",
+         [](KvlBuilder& k) { k.Orders[3] = 64; },
+         {VELDRAN_LOSS_ENTRIES_OUT_OF_RANGE}},
+        {"6 channels, an order entry of 41",
+         [](KvlBuilder& k) {
+             k = KvlBuilder(6);
+             k.Orders[3] = 41;
+         },
+         {}},
+        {"6 channels, an order entry of 42",
+         [](KvlBuilder& k) {
+             k = KvlBuilder(6);
+             k.Orders[3] = 42;
+         },
+         {VELDRAN_LOSS_ENTRIES_OUT_OF_RANGE}},
+        {"an order entry of 0 at position 128", [](KvlBuilder& k) { k.Orders[128] = 0; }, {}},
+        {"an order entry of 1 at position 128",
+         [](KvlBuilder& k) { k.Orders[128] = 1; },
+         {VELDRAN_LOSS_ENTRIES_FROM_128}},
+        {"a title of 20 bytes", [](KvlBuilder& k) { k.Title = std::string(20, 't'); }, {}},
+        {"a title of 21 bytes",
+         [](KvlBuilder& k) { k.Title = std::string(21, 't'); },
+         {VELDRAN_LOSS_TITLES_CUT}},
+        {"a name of 22 bytes", [](KvlBuilder& k) { k.Records[0].Name = std::string(22, 'n'); }, {}},
+        {"a name of 23 bytes",
+         [](KvlBuilder& k) { k.Records[0].Name = std::string(23, 'n'); },
+         {VELDRAN_LOSS_NAMES_CUT}},
+        {"a name in slot 31", [](KvlBuilder& k) { k.Records[30].Name = "last"; }, {}},
+        {"a name in slot 32",
+         [](KvlBuilder& k) { k.Records[31].Name = "past"; },
+         {VELDRAN_LOSS_SLOTS_ABOVE_31}},
+        {"a sample of 4 bytes", [](KvlBuilder& k) { k.SetSample(0, "s", Bytes(4, 0x80)); }, {}},
+        {"a sample of 3 bytes",
+         [](KvlBuilder& k) { k.SetSample(0, "s", Bytes(3, 0x80)); },
+         {VELDRAN_LOSS_ODD_LENGTHS}},
+        {"volume 64", [](KvlBuilder& k) { k.SetCell(0, 0, 0, {.Volume = 64}); }, {}},
+        {"volume 65",
+         [](KvlBuilder& k) { k.SetCell(0, 0, 0, {.Volume = 65}); },
+         {VELDRAN_LOSS_VOLUMES_ABOVE_64}},
+        {"note 59", [](KvlBuilder& k) { k.SetCell(0, 0, 0, {.Note = 59}); }, {}},
+        {"note 60",
+         [](KvlBuilder& k) { k.SetCell(0, 0, 0, {.Note = 60}); },
+         {VELDRAN_LOSS_NOTES_WITHOUT_PERIOD}},
+        {"arpeggio 01", [](KvlBuilder& k) { k.SetCell(0, 0, 0, {.Code = 6, .Parameter = 1}); }, {}},
+        {"arpeggio 00",
+         [](KvlBuilder& k) { k.SetCell(0, 0, 0, {.Code = 6, .Parameter = 0}); },
+         {VELDRAN_LOSS_EFFECTS_HELD_AS_NONE}},
+    };
+    for (const Edge& edge : edges) {
+        const Bytes kvl = Kvl(edge.Edit);
+        veldran_result* raw = nullptr;
+        ASSERT_EQ(veldran_kvl_to_mod(kvl.data(), kvl.size(), &raw), VELDRAN_OK) << edge.Name;
+        const std::unique_ptr<veldran_result, void (*)(veldran_result*)> result(
+            raw, veldran_result_free);
+        std::vector<veldran_loss_kind> named;
+        for (std::size_t i = 0; i < veldran_result_loss_count(raw); ++i) {
+            veldran_loss_kind kind{};
+            veldran_result_loss(raw, i, &kind, nullptr);
+            named.push_back(kind);
+        }
+        EXPECT_EQ(named, edge.Named) << edge.Name;
+    }
 }
 
 }  // namespace
