@@ -1,5 +1,41 @@
 #include "cli/converter_help.h"
 
+#include "cli/options.h"
+
+namespace {
+
+// Where the words of each line of the names and the options begin.
+constexpr std::size_t HelpColumn = 17;
+
+// "  -v, --verbose  after converting, ...", with the program's own words where they go.
+std::string OptionLine(const OptionEntry& entry, const ConverterHelpWords& words) {
+    std::string line = "  ";
+    if (!entry.Short.empty()) {
+        line += entry.Short;
+        line += ", ";
+    }
+    line += entry.Long;
+    line.resize(HelpColumn, ' ');
+    line += entry.Help;
+    switch (entry.Is) {
+        case Option::Verbose:
+            line += words.Verbose;
+            break;
+        case Option::EndOfOptions:
+            line += '"';
+            line += words.DashName;
+            line += '"';
+            break;
+        case Option::Help:
+        case Option::Version:
+        case Option::Sync:
+            break;
+    }
+    return line;
+}
+
+}  // namespace
+
 std::vector<std::string> ConverterHelp(const ConverterHelpWords& words) {
     std::vector<std::string> lines;
     if (!words.About.empty()) {
@@ -10,13 +46,9 @@ std::vector<std::string> ConverterHelp(const ConverterHelpWords& words) {
     if (!words.TargetMore.empty()) {
         lines.emplace_back(words.TargetMore);
     }
-    lines.emplace_back("  -h, --help     show this help and exit");
-    lines.emplace_back("  -V, --version  show the version line and exit");
-    lines.push_back("  -v, --verbose  after converting, sum up the song and " +
-                    std::string(words.Verbose));
-    lines.emplace_back("  --sync         make the target durable on its disk before the run ends");
-    lines.push_back("  --             end of options: every later argument is a name, even \"" +
-                    std::string(words.DashName) + "\"");
+    for (const OptionEntry& entry : ConverterOptions) {
+        lines.push_back(OptionLine(entry, words));
+    }
     if (!words.Note.empty()) {
         lines.emplace_back(words.Note);
     }

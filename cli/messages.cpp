@@ -23,7 +23,8 @@ void SayWhole(Messages& messages, std::string_view text, std::string_view what) 
         return;
     }
     messages.Lost = true;
-    if (!IsBrokenPipe(error)) {
+    // Where complaints go to the very console that failed, there is nowhere else to say it.
+    if (!IsBrokenPipe(error) && messages.Errors.Handle != messages.Out.Handle) {
         Complain(messages, std::string(what) + ": " + ErrorText(error));
     }
 }

@@ -28,8 +28,8 @@ void SayText(Messages& messages, std::string_view text);
 
 // A program's own output (a listing, a report), text of whole lines with one write. When it does
 // not go out whole, "<what>: <the system's reason>" goes to the error console, unless the reader
-// of a pipe has gone ("| head" that had enough): nobody needs to be told that, and the exit code
-// still says that the output was not written whole.
+// of a pipe has gone ("| head" that had enough: nobody needs to be told that) or the error
+// console is the one that failed; the exit code still says that the output was not written whole.
 void SayWhole(Messages& messages, std::string_view text, std::string_view what);
 
 // Why a target was not written, as "Cannot write NAME: REASON" gives it: the system's reason,

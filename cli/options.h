@@ -1,7 +1,9 @@
-// The command line taken apart: the options a run was given and the names it is to work on.
-// Pure: it looks at nothing but the argument list.
+// The command line taken apart: the options a run was given and the names it is to work on, by
+// one table of the converters' options that the parser and the help both read. Pure: it looks at
+// nothing but the argument list.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,32 @@ enum class Request {
     Help,
     Version,
     UnknownOption,
+};
+
+// Each option of the converters.
+enum class Option : std::uint8_t {
+    Help,
+    Version,
+    Verbose,
+    Sync,
+    EndOfOptions,
+};
+
+struct OptionEntry {
+    std::string_view Short;  // "-v", or none
+    std::string_view Long;   // "--verbose"
+    Option Is;
+    // What the help says of it; for -v and "--" each program's own words follow (ConverterHelp).
+    std::string_view Help;
+};
+
+// The converters' options, in the order their help lists them.
+inline constexpr OptionEntry ConverterOptions[] = {
+    {"-h", "--help", Option::Help, "show this help and exit"},
+    {"-V", "--version", Option::Version, "show the version line and exit"},
+    {"-v", "--verbose", Option::Verbose, "after converting, sum up the song and "},
+    {"", "--sync", Option::Sync, "make the target durable on its disk before the run ends"},
+    {"", "--", Option::EndOfOptions, "end of options: every later argument is a name, even "},
 };
 
 struct CommandLine {
