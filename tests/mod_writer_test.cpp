@@ -128,6 +128,8 @@ TEST(WriteMod, TitleAndNamesTakeTheirFieldsWithTrailingSpacesAsNul) {
         {"exactly twenty bytes  ", "exactly twenty bytes", "exactly twenty bytes" + nul + nul},
         {"a" + nul + "b", "a" + nul + "b" + std::string(17, '\0'),
          "a" + nul + "b" + std::string(19, '\0')},
+        // Spaces and NUL bytes at the end are padding alike: no space is left before the NUL.
+        {"ab " + nul + " ", "ab" + std::string(18, '\0'), "ab" + std::string(20, '\0')},
     };
     for (const Case& c : cases) {
         KvlBuilder kvl;
