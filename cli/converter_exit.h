@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the two converters end: the same code for the same outcome, whichever way they convert, as
 // their help lists them (cli/converter_help.h).
 #pragma once

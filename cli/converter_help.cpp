@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/converter_help.h"
 
 #include "cli/options.h"

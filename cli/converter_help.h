@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The help of the two converters, made of the same lines with each program's own words in their
 // places: what it does, its two names, its verbose report, and what makes its source unreadable
 // as a module (exit code 3) and its song unfit for the other format (4). Both end with the same

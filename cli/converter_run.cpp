@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/converter_run.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "cli/messages.h"
 #include "cli/options.h"
 #include "cli/report_text.h"
+#include "convert/mod_to_kvl.h"
 #include "host/file_io.h"
 #include "host/target_file.h"
 #include "util/escaped_text.h"
@@ -117,8 +119,8 @@ ConverterExit Convert(const Run& run, const FileNames& names) {
     if (!report.Converted()) {
         return Refuse(run, report, source_name);
     }
-    if (!report.Warning.empty()) {
-        Say(run.Said, report.Warning);
+    if (report.Truncated) {
+        Say(run.Said, TruncatedWarning);
     }
     // The source is the run's own copy: its bodies take the target's sign where they lie.
     const std::span<const ByteView> pieces = converted.FlipWhereTheyLie(source.Writable());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run of a converter, one driver for both: the command line, the names it stands for, and for
 // each source the same steps (read, convert, flip the bodies, write, report), with what a run says
 // of each step in the program's own style. What differs between veldran and kvl2mod is a record:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/file_names.h"
 
 #include "host/file_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The source and target file names a command line stands for, by the same rules for both
 // programs with the extensions of their own direction.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a run says, and whether all of it reached its console. A run whose words were lost does
 // not end as if they had been read: its exit code says so (FinalExit), unless the run already
 // failed with a code of its own. Every program ends through FinalExit.

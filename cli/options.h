@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line taken apart: the options a run was given and the names it is to work on, by
 // one table of the converters' options that the parser and the help both read. Pure: it looks at
 // nothing but the argument list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/source_bytes.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A source file read into memory of the run's own, as a conversion takes it: the file's first
 // bytes, as many as the conversion can use, in one block that the run may change (the bodies are
 // flipped where they lie). The file is closed once it is read, so that a target named like the

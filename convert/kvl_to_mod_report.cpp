@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/kvl_to_mod_report.h"
 
 #include "mod/mod_layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/mod_to_kvl_report.h"
 
 #include <algorithm>
@@ -132,10 +133,6 @@ constexpr Line EmptySlotLines[] = {
 };
 
 }  // namespace
-
-std::string PatternsStored(std::size_t read, std::size_t stored) {
-    return std::to_string(stored) + " of " + Plural(read, "pattern", "patterns") + " stored";
-}
 
 std::vector<LossItem> ModToKvlLossItems(const ModToKvlLosses& tally, std::uint8_t song_length,
                                         std::uint16_t channels) {

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build into PREFIX and checks that exactly the EXPECTED files arrived, the manual
 # pages among them unchanged (the library's, LIBRARY_PAGE, as the build made it), and that the
 # installed PROGRAMS run (through EMULATOR, if given): veldran shows the project's VERSION, each

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A text for the Windows folder, with CR LF line ends: a manual page rendered as plain ASCII
 # text, or a text file as it is.
 #   cmake -DGROFF=groff -DPAGE=page.1 -DTEXT=page.txt -P windows_text.cmake

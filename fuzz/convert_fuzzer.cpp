@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz target: the whole conversion of arbitrary bytes, as a verbose run does it (detection,
 // loading with the loss tally, the complete target image, the report), on the bytes in memory.
 // Every result is checked against what the source's bytes declare, read independently of the
@@ -104,13 +105,13 @@ void CheckRoundTrip(Span source, const ConversionReport& report, Span target) {
     const ConversionRun back = ConvertWithKvl2Mod(target);
     Require(back.Report.Converted(), "kvl2mod does not convert a KVL module that veldran wrote");
     const ConversionRun again = ConvertWithVeldran(back.Target);
-    Require(again.Report.Converted() && again.Report.Warning.empty(),
+    Require(again.Report.Converted() && !again.Report.Truncated,
             "veldran does not read kvl2mod's MOD module back whole");
     Require(again.Target.size() == target.size() &&
                 std::equal(again.Target.begin(), again.Target.end(), target.begin()),
             "KVL to MOD to KVL is not the identity");
     const WayBackBytes found = ClassifyWayBack(source, back.Target);
-    const std::string fifth = FifthLawFault(found, report.Losses, !report.Warning.empty());
+    const std::string fifth = FifthLawFault(found, report.Losses, report.Truncated);
     if (!fifth.empty()) {
         std::fprintf(stderr, "%s\n", fifth.c_str());
     }
@@ -144,10 +145,10 @@ void Convert(Span source) {
                 "too many patterns are not refused as such");
         return;
     }
-    Require(report.Warning.empty() == (source.size() >= facts.DeclaredSize()),
+    Require(!report.Truncated == (source.size() >= facts.DeclaredSize()),
             "truncated is not the same as shorter than declared");
     const Bytes target = GatheredBytes(written.File);
-    Require(report.TargetBytes == target.size(), "the report's size is not the target's");
+    Require(report.Song.TargetBytes == target.size(), "the report's size is not the target's");
     CheckTarget(source, facts, song.Model, written, target);
     for (const LossItem& item : report.Losses) {
         Require(item.Count != 0 && !item.Text.empty(), "a loss item without a loss");

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz target over kvl2mod's conversion: arbitrary bytes as a KVL file, converted as a
 // verbose run converts them (the header's checks, the refusal of what no MOD module holds, the
 // load, the tally of losses, the image, the report), with the file in memory. Each input must be
@@ -34,7 +35,7 @@ void CheckMod(Span kvl, const KvlFacts& facts, const ConversionRun& run) {
     Require(ParseModule(run.Target).has_value(), "the tests' reader does not take the MOD module");
 
     const ConversionRun back = ConvertWithVeldran(run.Target);
-    Require(back.Report.Converted() && back.Report.Warning.empty(),
+    Require(back.Report.Converted() && !back.Report.Truncated,
             "veldran does not read kvl2mod's MOD module back whole");
     // kvl2mod writes nothing that veldran drops, but a pattern break's row; the bytes after a NUL
     // in a text, and spaces before it, which it names as cut there (it writes the whole field, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console output: whole lines to standard output or standard error, each message with one write,
 // ended by the host's own line terminator.
 #pragma once

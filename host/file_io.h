@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's file services, as the programs use them: open a source for reading, read at an
 // offset, write everything, find out what a name stands for, make the temporary file beside a
 // target, put it in the target's place, remove it. One implementation per system

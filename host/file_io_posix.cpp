@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file services on a POSIX system.
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file services on Windows, through the wide-character API: names are held as UTF-8 and go to
 // the system as UTF-16. Files are opened so that other programs may go on reading, writing,
 // renaming and deleting them meanwhile, as they may on POSIX.

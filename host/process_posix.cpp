@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's signals on a POSIX system.
 #include <fcntl.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's console events on Windows. Ctrl+C, Ctrl+Break and the closing of the console
 // window end a program; the watched temporary file is removed first. The system calls the
 // handler on a thread of its own, while the program goes on, so the name is guarded by a lock

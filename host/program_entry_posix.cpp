@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry of a program on a POSIX system, where the arguments already are bytes.
 #include <string_view>
 #include <vector>

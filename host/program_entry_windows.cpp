@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry of a program on Windows: the system hands the arguments over as UTF-16, and the
 // program holds them as UTF-8 (linked with -municode, which makes wmain the entry). A program
 // started from Explorer (a module dropped on it, a double-click) has a console of its own that

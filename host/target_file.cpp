@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/target_file.h"
 
 #include "host/process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a whole target file so that a failure never damages what was there: a new file is
 // written under a temporary name in the target's folder and put in its place only when complete.
 // What is done with a name is decided first, in a plan made from what the name holds, and then

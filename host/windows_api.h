@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // <windows.h> as the Windows units include it: without the min and max macros, and without the
 // two names it would take from the project's own interface (its OpenFile function, its
 // ReplaceFile macro).

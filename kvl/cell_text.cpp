@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kvl/cell_text.h"
 
 #include <array>

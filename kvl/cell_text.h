@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pattern cells as a tracker shows them: "C#2 01 40 B04" for note, instrument (1-based),
 // volume and effect with its parameter, all numbers in hex, and "---", "..", "..." for the
 // fields a cell leaves empty. Every packed cell has a form of its own, odd values included.

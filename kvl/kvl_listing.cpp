@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kvl/kvl_listing.h"
 
 #include <algorithm>

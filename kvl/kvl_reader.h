@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The KVL reader: gives back a KVL file's fields, or the reason the bytes are not a sound KVL
 // module. The header and sample table are checked against the file's size before anything else
 // is read, so a reader can refuse a file, or size what it loads, from its first 3,197 bytes. It

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kvl2mod/run.h"
 
 #include "cli/converter_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvl2mod's run: from its command line to a MOD module written from a KVL module, or one line
 // on the error console saying why not, and the exit code.
 #pragma once

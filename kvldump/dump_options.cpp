@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kvldump/dump_options.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kvldump/dump_run.h"
 
 #include <new>

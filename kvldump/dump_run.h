@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run of kvldump: from its command line to a listing of one KVL module on standard output,
 // or one line on the error console saying why not, and the exit code.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kvldump/module_file.h"
 
 #include "kvldump/kvl_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of a KVL file that a listing shows, read from the file: the header and sample table,
 // checked against the file's own size before anything else is read, then the stored patterns.
 // The sample bodies are never read, so a listing needs the same memory whatever the samples

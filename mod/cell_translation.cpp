@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mod/cell_translation.h"
 
 #include <algorithm>

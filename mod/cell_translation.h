@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pattern cell translation, both ways: one 4-byte MOD cell into one PackedCell (the period
 // becomes a note number from the period table, the instrument becomes zero-based, set volume
 // moves into the volume field and the other effects are renumbered or dropped), and a PackedCell

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A MOD module as the pieces of one gathered write: the header built here from its raw fields,
 // then the pattern bytes and the signed bodies from wherever their owner keeps them. The MOD
 // writer fills the fields from a song; the generators of the demo, the benchmark's modules and

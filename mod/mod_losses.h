@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a MOD module holds that the song model (and so a KVL module) cannot keep, tallied from the
 // raw MOD bytes before they are translated. Nothing here runs unless a report was asked for.
 #pragma once

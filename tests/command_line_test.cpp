@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run as a user meets it: the banner, the options, the name count, and the refusals that end
 // a run before anything is converted.
 #include <gtest/gtest.h>

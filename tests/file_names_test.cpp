@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the command line's names become the source and target file names.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvl2mod as a user meets it: the names it reads and writes, the silence of a success, the
 // verbose report and each of its loss lines, the help, the version, and the one-line complaints
 // of a command line or a source it cannot take.

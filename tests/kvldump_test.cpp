@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvldump as a user meets it: the listing of a module, the cells and names in it, the options,
 // and the one line that says why a file is not shown.
 #include <gtest/gtest.h>

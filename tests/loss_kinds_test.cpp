@@ -20,6 +20,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+constexpr veldran_options WithLosses = {sizeof(veldran_options), VELDRAN_WANT_LOSSES};
+
 struct KindCase {
     int Number;
     const char* Name;
@@ -27,7 +29,7 @@ struct KindCase {
     bool ModToKvl;  // the direction that reports it
     std::function<Bytes()> Module;
     std::string Text;
-    unsigned long Count;
+    std::uint32_t Count;
 };
 
 Bytes Mod(const std::function<void(ModBuilder&)>& edit) {
@@ -264,17 +266,17 @@ TEST(LossKinds, EachHasItsNumberItsNameAndItsLine) {
         EXPECT_EQ(static_cast<int>(c.Kind), c.Number) << c.Name;
         const Bytes module = c.Module();
         veldran_result* raw = nullptr;
-        const veldran_status status = c.ModToKvl
-                                          ? veldran_mod_to_kvl(module.data(), module.size(), &raw)
-                                          : veldran_kvl_to_mod(module.data(), module.size(), &raw);
+        const veldran_status status =
+            c.ModToKvl ? veldran_mod_to_kvl(module.data(), module.size(), &WithLosses, &raw)
+                       : veldran_kvl_to_mod(module.data(), module.size(), &WithLosses, &raw);
         const std::unique_ptr<veldran_result, void (*)(veldran_result*)> result(
             raw, veldran_result_free);
         ASSERT_EQ(status, VELDRAN_OK) << c.Name << ": " << veldran_result_message(raw);
         std::vector<std::string> lines;
         bool found = false;
-        for (std::size_t i = 0; i < veldran_result_loss_count(raw); ++i) {
+        for (std::uint32_t i = 0; i < veldran_result_loss_count(raw); ++i) {
             veldran_loss_kind kind{};
-            unsigned long count = 0;
+            std::uint32_t count = 0;
             const std::string text = veldran_result_loss(raw, i, &kind, &count);
             lines.push_back(text);
             if (static_cast<int>(kind) == c.Number) {
@@ -363,11 +365,12 @@ TEST(LossKinds, EachTallyOfTheWayBackStopsAtItsEdge) {
     for (const Edge& edge : edges) {
         const Bytes kvl = Kvl(edge.Edit);
         veldran_result* raw = nullptr;
-        ASSERT_EQ(veldran_kvl_to_mod(kvl.data(), kvl.size(), &raw), VELDRAN_OK) << edge.Name;
+        ASSERT_EQ(veldran_kvl_to_mod(kvl.data(), kvl.size(), &WithLosses, &raw), VELDRAN_OK)
+            << edge.Name;
         const std::unique_ptr<veldran_result, void (*)(veldran_result*)> result(
             raw, veldran_result_free);
         std::vector<veldran_loss_kind> named;
-        for (std::size_t i = 0; i < veldran_result_loss_count(raw); ++i) {
+        for (std::uint32_t i = 0; i < veldran_result_loss_count(raw); ++i) {
             veldran_loss_kind kind{};
             veldran_result_loss(raw, i, &kind, nullptr);
             named.push_back(kind);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The verbose report: what it counts in the source, and the lines a run prints with -v.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The way back as kvl2mod writes it: KVL modules built here, converted by the run, and the MOD
 // file read back with the tests' own MOD reader. Every expected value is worked out here from
 // the mapping's rules, not by the project's translation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Taking the command line apart: which arguments are options, which are names, and which
 // request decides when several are given.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The laws of the way back over every shape of module the suites build. The first: a KVL module
 // that veldran wrote comes back from kvl2mod and veldran byte for byte (the sweep tests check the
 // same on every truncated and corrupted module that converts). The fifth: the way back of a MOD
@@ -175,8 +176,7 @@ TEST(RoundTripLaw, TheWayBackChangesNoByteThatVeldranDoesNotName) {
         const WayBack way = BothWays(module.Module);
         ASSERT_TRUE(way.Back.Converted()) << module.Name;
         const WayBackBytes found = ClassifyWayBack(module.Module, way.Mod);
-        EXPECT_EQ(FifthLawFault(found, way.There.Losses, !way.There.Warning.empty()), "")
-            << module.Name;
+        EXPECT_EQ(FifthLawFault(found, way.There.Losses, way.There.Truncated), "") << module.Name;
         EXPECT_EQ(SixthLawFault(module.Module, way.Back.Losses), "") << module.Name;
         ++checked;
     }

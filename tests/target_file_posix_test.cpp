@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the two converters do with their targets where POSIX has something Windows has not: file
 // size limits and full file systems, devices, FIFOs, terminals and the standard streams by name,
 // users, owners, modes and ACLs, symbolic links planted by another user, signals in the middle of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the two converters do with their targets on every host: the writer's plan, folders as
 // targets, names the program makes up, links, a target named like the source, and --sync. The
 // cases that need POSIX (users, modes, devices, signals, races) are in target_file_posix_test.cpp,

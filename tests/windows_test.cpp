@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the programs do where Windows differs: devices and pipes given as the source or the target,
 // names beyond the system's code page, names as Windows takes them apart (wildcards, dots at the
 // end, "/?"), targets that are read-only or held open, CR LF line ends, the system's texts for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What differs between the hosts the programs run on, as plain facts: how a printed line ends,
 // which characters end a directory part of a file name, whether a name begins with a drive, and
 // how a name is taken apart: whether case counts, whether the program must expand a wildcard

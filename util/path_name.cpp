@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/path_name.h"
 
 #include <array>

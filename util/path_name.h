@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of a file name that the name rules look at, by the host's own rules. Pure: every
 // function looks at the name alone, never at the disk, and takes the rule that differs between
 // hosts from util/host_rules.h or as an argument, so that both hosts test every rule.

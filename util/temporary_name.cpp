@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/temporary_name.h"
 
 namespace {

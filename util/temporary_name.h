@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The name of the temporary file a target is written into before it takes the target's place,
 // the same on every host: ".veldran-" and six letters or digits, in the target's own folder. The
 // pattern is documented, so that whoever finds one left behind (after SIGKILL or a power loss)

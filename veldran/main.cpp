@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "host/program_entry.h"
 #include "veldran/run.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "veldran/run.h"
 
 #include "cli/converter_run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The converter's run: from the command line's arguments to the target file and the exit code.
 #pragma once
 

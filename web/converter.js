@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library in the page: a file's bytes in; out, what veldran or kvl2mod would write for it
 // and what they would say, with the file's name where they put it. The WebAssembly instance
 // comes from veldran-core.js (VeldranCore). Each call copies the bytes into the instance's
@@ -14,7 +15,12 @@ const VeldranConverter = (() => {
         NotAModule: VeldranHeader.VELDRAN_NOT_A_MODULE,
         DoesNotFit: VeldranHeader.VELDRAN_DOES_NOT_FIT,
         NoMemory: VeldranHeader.VELDRAN_NO_MEMORY,
+        TargetTooSmall: VeldranHeader.VELDRAN_TARGET_TOO_SMALL,
+        InternalFault: VeldranHeader.VELDRAN_INTERNAL_FAULT,
     };
+    // veldran_options: its size (two 32-bit fields) and what it wants, the losses.
+    const OptionsSize = 8;
+    const WantLosses = VeldranHeader.VELDRAN_WANT_LOSSES;
     const ListNoPatterns = VeldranHeader.VELDRAN_LIST_NO_PATTERNS;
 
     // What each direction writes, as the programs name it: the source's name with its extension
@@ -40,6 +46,12 @@ const VeldranConverter = (() => {
 
     function make(core) {
         const heap = () => core.HEAPU8; // a new view whenever the memory grows
+
+        // The options of every conversion, made once: the losses, which the page shows.
+        const options = core._malloc(OptionsSize);
+        if (options !== 0) {
+            new Uint32Array(core.HEAPU8.buffer, options, 2).set([OptionsSize, WantLosses]);
+        }
 
         function text(pointer) {
             if (pointer === 0) {
@@ -93,8 +105,9 @@ const VeldranConverter = (() => {
                 return {
                     status: core._veldran_result_status(result),
                     bytes: start === 0 ? null : heap().slice(start, start + size),
-                    message: text(core._veldran_result_message(result)),
-                    warning: text(core._veldran_result_warning(result)),
+                    // The programs' words, which the page speaks (page_words.cpp).
+                    message: text(core._veldran_page_message(result)),
+                    warning: text(core._veldran_page_warning(result)),
                     summary: text(core._veldran_result_summary(result)),
                     losses,
                 };
@@ -117,9 +130,10 @@ const VeldranConverter = (() => {
         });
 
         function convert(bytes, direction) {
-            const call =
+            const convertWith =
                 direction === "modToKvl" ? core._veldran_mod_to_kvl : core._veldran_kvl_to_mod;
-            return withResult(bytes, call, report) || noRoom(bytes);
+            const call = (source, size, slot) => convertWith(source, size, options, slot);
+            return (options !== 0 && withResult(bytes, call, report)) || noRoom(bytes);
         }
 
         function listing(bytes, part) {
@@ -191,7 +205,8 @@ const VeldranConverter = (() => {
         }
 
         return {
-            version: text(core._veldran_version()),
+            version: text(core._veldran_page_version()), // the programs', not the library's
+
             convertModule,
             convert,
             listing,

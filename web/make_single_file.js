@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the page into one file that works when opened from disk: every stylesheet link and every
 // script of index.html with a src of the page's own is replaced by the file's text, in place, so
 // that the order of the scripts stays. A vendored script's licence goes in with it, as a comment.

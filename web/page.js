@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page: files chosen or dropped, each converted by the library in this browser and shown as
 // a result with its download, its listing and, when the page is served over HTTP, its sound.
 // Nothing is sent anywhere; the results live in this page until it is closed or cleared.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts that need the page in the browser: builds it into build-web/ (the page
 # to serve in build-web/page/, the one file in build-web/veldran.html), with the npm packages of
 # web/package-lock.json.

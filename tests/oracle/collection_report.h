@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the folder command prints of a collection: a line per file with each reader's part, the
 // mismatches under it, each named with the reader that found it, and a summary per reader.
 #pragma once

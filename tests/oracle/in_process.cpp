@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/oracle/in_process.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ VeldranConversion VeldranInProcess(std::span<const std::uint8_t> source) {
         case ConversionStatus::Converted:
             conversion.Kvl = GatheredBytes(image.File);
             conversion.Losses = report.Losses;
-            conversion.Warned = !report.Warning.empty();
+            conversion.Warned = report.Truncated;
             break;
         case ConversionStatus::NotAModule:
         case ConversionStatus::DoesNotFit:

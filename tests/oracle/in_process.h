@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two conversions in process, on bytes in memory, through the one conversion of each
 // direction that the programs use: what the oracle holds the readers' readings against.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The second oracle: every module the suites build is converted with the project's own code and
 // held against libopenmpt's reading of it, one way and through the round trip, and must agree.
 // First, small fixtures that show what libopenmpt makes of a MOD file's bytes, which the

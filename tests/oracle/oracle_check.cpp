@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks a collection with two independent MOD readers: converts every module in the folders
 // given with the converter and compares each result with libxmp's and with libopenmpt's reading
 // of the same file. One line per file, with each reader's part, and the mismatches under it, each

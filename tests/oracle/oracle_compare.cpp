@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/oracle/oracle_compare.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one comparison of a module with a reader's reading of it found, and the one way lines get
 // into it. Both readers' comparisons report in these terms.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The oracle test: every module built here is converted with the project's own code and
 // compared with libxmp's reading of it, and must agree. First, small fixtures that show what
 // libxmp itself changes on load, which the comparison accounts for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' watch over the process's memory: the global operator new and delete replaced, so that
 // a test can count the blocks a conversion holds (block memory takes them with the aligned nothrow
 // form of operator new, and nothing else does), refuse blocks above a size, as a system short of

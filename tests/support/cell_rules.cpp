@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/cell_rules.h"
 
 #include <algorithm>

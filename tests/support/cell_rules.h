@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules of one cell, both ways, written out by the tests on their own: the KVL format's 60
 // periods, the KVL code of each MOD effect, and the cell that each way makes of a cell. The
 // project's translation is built from tables of its own; a wrong entry there cannot hide behind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/converters.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/mod_builder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two converters as the tests of their targets run them alike: veldran (MOD to KVL, its
 // messages on standard output after the banner) and kvl2mod (KVL to MOD, each complaint one line
 // on standard error). What both do with a target is the same code; each program's run must still

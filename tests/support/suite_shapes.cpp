@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/suite_shapes.h"
 
 #include <cmath>

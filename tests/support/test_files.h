@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files and runs for the tests: a temporary directory, whole-file reads and writes, and runs of
 // the programs with their console output captured. The same on every host; what differs lives in
 // test_host_posix.cpp and test_host_windows.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' support on a POSIX system: scratch files in memory, and programs started with fork
 // and exec as a shell starts them.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' support on Windows: scratch files deleted when closed, and programs started with
 // CreateProcessW, their arguments quoted as the C runtime's parser takes them apart again.
 #include <stdexcept>

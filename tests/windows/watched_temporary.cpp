@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program for the Windows tests: makes a temporary file beside its one argument as the writer
 // does (which watches it), writes into it, says its name and waits, holding it open, until Ctrl+C
 // ends it. The writer itself is done too soon to be interrupted on cue.

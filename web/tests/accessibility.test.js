@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page for everyone: axe-core finds no violation with results on it, in the light and the
 // dark colour scheme and at a phone's width; the keyboard alone chooses, converts, downloads and
 // lists, with the focus always visible; the outcome is announced. Screenshots of the page with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every file through the page, both ways, served and opened from disk: chosen, dropped and in a
 // folder. Each download and each entry of the zip must be the very bytes the programs write, under
 // the names they give, and the page must say what their verbose runs say.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing on the page is kvldump's for the same KVL module: the header, order list and
 // samples as `kvldump --no-patterns` prints them, and each pattern chosen in the list as
 // `kvldump --pattern N` prints it; for a KVL module the page made and for one it was given.

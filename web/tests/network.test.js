@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nothing leaves the page: every request of a whole visit (loading, converting, listing, the
 // downloads, the zip and playing) is for one of the page's own files, and the page may not
 // connect anywhere, not even to the server it came from.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Listening: the player (chiptune3, libopenmpt in an AudioWorklet) is loaded on the first Play
 // only; it reports the same title, duration and number of orders for the round trip (the KVL
 // module made back into MOD) as for the source, and the sound moves on while it plays. Opened

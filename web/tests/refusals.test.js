@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files the page must not take as they are, one table: what each says on the page is what
 // the program of its direction says (the file's name where the programs put it), a refused file
 // gives nothing to download, and a truncated one gives the program's very bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files the tests give the page, made here from the demo module (examples/demo.mod) and from
 // what the programs make of it: each a case of the page's rules, named as a user might name it.
 "use strict";

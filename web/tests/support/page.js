@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a user does on the page and what it shows, for the tests: choosing and dropping files,
 // the result cards as text, and the downloads as bytes.
 "use strict";

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every test of the page stands on: where the built page and the programs are, a browser
 // (Debian's chromium, or the one VELDRAN_CHROMIUM names), a static server on 127.0.0.1 that the
 // test stops, and a page whose every request and every error is kept for the test to check.
