@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every kind of loss of the C interface: its number and its name as veldran.h states them, and
 // the line the library gives for a small module that has that loss and no other of its
 // direction. The numbers are the interface's: a caller keeps them from version to version.

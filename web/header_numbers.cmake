@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Makes the page's converter.js: the C interface's numbers as veldran.h states them (every
 # enumerator "VELDRAN_X = N" and every "#define VELDRAN_X N", "Nu" or "(NL)"), as one frozen object
 # VeldranHeader, then the page's own converter.js, which reads them there. So the page keeps no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/way_back_bytes.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fifth and sixth laws of the way back, by the tests' own rules. The fifth: where the way back
 // R = kvl2mod(veldran(S)) of a MOD module S differs from S, every differing byte falls in a class
 // of loss that veldran -v names on S, with the count of that class in S, and veldran names no
