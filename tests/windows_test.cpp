@@ -627,8 +627,8 @@ TEST(WindowsPrograms, EachCarriesItsVersionAndAManifest) {
             return Utf8Name(fs::path(std::wstring(text)));
         };
         EXPECT_EQ(value(L"ProductName"), "VELDRAN") << program;
-        EXPECT_EQ(value(L"FileVersion"), VELDRAN_VERSION) << program;
-        EXPECT_EQ(value(L"ProductVersion"), VELDRAN_VERSION) << program;
+        EXPECT_EQ(value(L"FileVersion"), VELDRAN_PROGRAMS_VERSION) << program;
+        EXPECT_EQ(value(L"ProductVersion"), VELDRAN_PROGRAMS_VERSION) << program;
         EXPECT_TRUE(value(L"FileDescription").ends_with("converter") ||
                     value(L"FileDescription").ends_with("lister") ||
                     value(L"FileDescription").ends_with("library"))

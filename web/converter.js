@@ -7,20 +7,21 @@
 "use strict";
 
 const VeldranConverter = (() => {
-    // The C interface's numbers (veldran.h), which stay from version to version.
+    // The C interface's numbers, which stay from version to version: the page's build puts them
+    // before this script, as veldran.h states them (VeldranHeader).
     const Status = {
-        Ok: 0,
-        BadArgument: 1,
-        NotAModule: 2,
-        DoesNotFit: 3,
-        NoMemory: 4,
-        TargetTooSmall: 5,
-        InternalFault: 6,
+        Ok: VeldranHeader.VELDRAN_OK,
+        BadArgument: VeldranHeader.VELDRAN_BAD_ARGUMENT,
+        NotAModule: VeldranHeader.VELDRAN_NOT_A_MODULE,
+        DoesNotFit: VeldranHeader.VELDRAN_DOES_NOT_FIT,
+        NoMemory: VeldranHeader.VELDRAN_NO_MEMORY,
+        TargetTooSmall: VeldranHeader.VELDRAN_TARGET_TOO_SMALL,
+        InternalFault: VeldranHeader.VELDRAN_INTERNAL_FAULT,
     };
-    // veldran_options: its size and what it wants, the losses (VELDRAN_WANT_LOSSES).
+    // veldran_options: its size (two 32-bit fields) and what it wants, the losses.
     const OptionsSize = 8;
-    const WantLosses = 1;
-    const ListNoPatterns = -2;
+    const WantLosses = VeldranHeader.VELDRAN_WANT_LOSSES;
+    const ListNoPatterns = VeldranHeader.VELDRAN_LIST_NO_PATTERNS;
 
     // What each direction reads and writes.
     const Directions = {
