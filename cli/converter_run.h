@@ -16,6 +16,7 @@
 #include "cli/source_bytes.h"
 #include "convert/conversion.h"
 #include "host/console.h"
+#include "host/program_entry.h"
 #include "kvl/kvl_writer.h"
 #include "mod/mod_image.h"
 #include "song/song_model.h"
@@ -47,6 +48,9 @@ using ConvertSource = ConversionReport (*)(SongModel& model, const SourceBytes& 
                                            bool count_losses, ConvertedModule& converted);
 
 struct ConverterKind {
+    std::string_view Program;       // "veldran", as its file is named
+    std::string_view SourceFormat;  // "MOD"
+    std::string_view TargetFormat;  // "KVL"
     NameRoles Roles;
     MessageStyle Style;
     std::string_view ComplaintPrefix;  // "kvl2mod: ", or none
@@ -57,6 +61,10 @@ struct ConverterKind {
     std::string_view OutOfMemory;
     std::size_t LargestSource;  // the most of a source the conversion reads
     ConvertSource Convert;
+    // Whether a file's first ProbeSize bytes (or all of a shorter file) are those of a module of
+    // the source's format: what a folder's files are converted by, and what no target replaces.
+    std::size_t ProbeSize;
+    bool (*HoldsSource)(ByteView head);
     // Whether a target whose name the program made up replaces a file of that name (veldran: an
     // earlier conversion), or never replaces anything (kvl2mod: the MOD module may be the very
     // module the KVL module came from).
@@ -68,7 +76,7 @@ struct ConverterKind {
 // conversion reports go to `out`, every complaint to `errors` (the same console in the Classic
 // style).
 ConverterExit RunConverter(const ConverterKind& kind, std::span<const std::string_view> arguments,
-                           const Console& out, const Console& errors);
+                           const Console& out, const Console& errors, Launch launch);
 
 // How the converter ends where memory runs out before its run can begin: the line that says so,
 // taking no memory, on `errors`, and the code.

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "util/escaped_text.h"
+
 void Say(Messages& messages, std::string_view line) {
     messages.Lost =
         PrintLine(messages.Out, messages.About + std::string(line)) != 0 || messages.Lost;
@@ -83,4 +85,11 @@ void KeepStandardOutputForTheTarget(Messages& messages, const std::string& targe
 
 std::string WithUsage(std::string_view problem, std::string_view usage) {
     return std::string(problem) + " (" + std::string(usage) + ")";
+}
+
+std::string Quoted(std::string_view argument) {
+    std::string text(1, '"');
+    text += DisplayName(argument);
+    text += '"';
+    return text;
 }

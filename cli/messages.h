@@ -38,6 +38,8 @@ void SayWhole(Messages& messages, std::string_view text, std::string_view what);
 // or the program's own for what it refuses to do.
 std::string WhyNotWritten(const TargetWrite& write);
 
+// An argument as a message shows it: in quotes, made safe to print.
+std::string Quoted(std::string_view argument);
 // What a run says of a target it wrote, where something is left to say (both empty when not):
 // that the old file's access ACL could not be carried over, which the warning says with the
 // system's reason; and, after --sync, that the folder's sync failed: "NAME was written, but

@@ -6,12 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "song/song_model.h"
 #include "util/text_field.h"
+#include "veldran.h"
 
 enum class ConversionStatus : std::uint8_t {
     Converted,
@@ -20,41 +22,9 @@ enum class ConversionStatus : std::uint8_t {
     OutOfMemory,  // a block the conversion needs cannot be had
 };
 
-// Every kind of loss either way, each with a number of its own that the library's callers may
-// keep: new kinds are added at the end, none is renumbered.
-enum class LossKind : std::uint8_t {
-    // MOD to KVL
-    PanningDropped = 1,
-    ExtendedDropped,
-    BreakRowsDropped,
-    LoudVolumesLimited,
-    PeriodsAboveTable,
-    FinetunesIgnored,
-    LoopsPastEnd,
-    LongSongLength,
-    // KVL to MOD
-    UnfixedHeaderBytes,
-    TitlesCut,
-    NamesCut,
-    SlotsAbove31,
-    SlotFields,
-    OddLengths,
-    LoopsMoved,
-    NoEndMarker,
-    EntriesFrom128,
-    EntriesOutOfRange,
-    PatternsUnnamed,
-    NotesWithoutPeriod,
-    VolumesAbove64,
-    VolumesBesideEffects,
-    UnusedCodes,
-    EffectsHeldAsNone,
-    // MOD to KVL, added after the first kinds, whose numbers stay
-    RestartPosition,
-    TextsAfterNul,
-    // KVL to MOD, added after those
-    LoopsGrownPastEnd,
-};
+// Every kind of loss either way, each with the number of the library's interface (veldran.h), the
+// one place where the kinds are listed and numbered.
+using LossKind = veldran_loss_kind;
 
 // One line of a verbose report after the summary, without its indentation.
 struct LossItem {
@@ -114,3 +84,21 @@ std::string SummaryText(Direction way, const SongFacts& song);
 // Adds an item of `kind` with the text "N <one or many><detail>", unless `count` is 0.
 void AddLossItem(std::vector<LossItem>& items, LossKind kind, std::size_t count,
                  std::string_view one, std::string_view many, std::string_view detail = {});
+
+// A kind of loss whose line is "N <one or many>": its kind, its count in a tally, and its words
+// for one and for many. Each report lists such lines in tables, in the order it prints them.
+template <typename Tally>
+struct LossLine {
+    LossKind Kind;
+    std::uint32_t Tally::*Count;
+    std::string_view One;
+    std::string_view Many;
+};
+
+template <typename Tally>
+void AddLossLines(std::vector<LossItem>& items, const Tally& tally,
+                  std::span<const LossLine<Tally>> lines) {
+    for (const LossLine<Tally>& line : lines) {
+        AddLossItem(items, line.Kind, tally.*line.Count, line.One, line.Many);
+    }
+}

@@ -15,6 +15,11 @@
 #include "mod/mod_layout.h"
 #include "song/song_model.h"
 #include "util/byte_view.h"
+#include "util/path_name.h"
+
+// How this direction names its files, for the programs and the page alike: a source without a "."
+// takes ".KVL", and the target is the source's name with ".MOD".
+inline constexpr NameRoles KvlToModNames = {.SourceExtension = ".KVL", .TargetExtension = ".MOD"};
 #include "util/shared_entry.h"
 
 // The most of a KVL file that a conversion can use: its header, the most stored patterns and 31

@@ -46,7 +46,9 @@ ConversionReport ConvertModToKvl(SongModel& model, ByteView mod, bool count_loss
     report.Truncated = loaded.Truncated;
     report.Song = FactsOf(model, loaded.PatternsUsed, image.PatternsStored, image.File.Bytes);
     if (count_losses) {
-        report.Losses = ModToKvlLossItems(losses);
+        const auto header = mod.first<ModLayout::HeaderSize>();
+        TallyModFileLosses(losses, header, mod.size(), model, image.PatternsStored);
+        report.Losses = ModToKvlLossItems(losses, header[ModLayout::SongLengthOffset], channels);
     }
     return report;
 }

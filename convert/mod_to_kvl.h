@@ -13,12 +13,18 @@
 #include "mod/mod_layout.h"
 #include "song/song_model.h"
 #include "util/byte_view.h"
+#include "util/path_name.h"
 #include "util/shared_entry.h"
 
 inline constexpr std::string_view UnknownModuleType = "Unknown module type";
 inline constexpr std::string_view NotEnoughMemory = "Not enough memory.";
 inline constexpr std::string_view TruncatedWarning =
     "Warning: source file is truncated, missing data filled with silence.";
+
+// How this direction names its files, for the programs and the page alike: a source without a "."
+// takes ".MOD", the target is the source's name with ".KVL", and mod.NAME is NAME.
+inline constexpr NameRoles ModToKvlNames = {
+    .SourceExtension = ".MOD", .TargetExtension = ".KVL", .SourcePrefix = "mod."};
 
 // The most of a MOD file that the conversion reads: its header, the most patterns that fit, and
 // 31 samples of the longest length. A larger file holds nothing more that it would read.

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "convert/conversion.h"
 #include "mod/mod_losses.h"
 
-std::vector<LossItem> ModToKvlLossItems(const ModToKvlLosses& tally);
+// The items of a song of `song_length` positions and `channels` channels.
+std::vector<LossItem> ModToKvlLossItems(const ModToKvlLosses& tally, std::uint8_t song_length,
+                                        std::uint16_t channels);

@@ -2,21 +2,24 @@
 // The fuzz target over libveldran's C interface, both ways: arbitrary bytes as a MOD module and as
 // a KVL module, and as a KVL module to list. Each call's status must be the one the bytes call for,
 // read independently of the project's code; a KVL module from the library must be sound and come
-// back through both conversions byte for byte; a MOD module from a KVL module that the library
-// says loses nothing must come back as the same song; and every result's texts and items must
-// hold together; the probe must say what the conversions find, and a conversion into the caller's
-// memory must give the result's bytes. A finding is a crash, a sanitizer report or a failed
-// check.
+// back through both conversions byte for byte, its MOD module differing from the source only in
+// bytes the library's items name, with their counts, and the way back naming only what they
+// imply (by the tests' own rules); a MOD module from a KVL module that the library says loses
+// nothing must come back as the same song; every result's texts and items must hold together;
+// the probe must say what the conversions find, and a conversion into the caller's memory must
+// give the result's bytes. A finding is a crash, a sanitizer report or a failed check.
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "kvl/kvl_reader.h"
 #include "tests/support/allocation_watch.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/mod_builder.h"
+#include "tests/support/way_back_bytes.h"
 #include "veldran.h"
 
 namespace {
@@ -80,6 +83,18 @@ void CheckInto(Span source, bool to_kvl, const Result& own) {
             "into the caller's memory, other bytes");
 }
 
+// The items of a result, as the conversions make them.
+std::vector<LossItem> ItemsOf(const Result& result) {
+    std::vector<LossItem> items;
+    for (std::uint32_t i = 0; i < veldran_result_loss_count(result.Raw); ++i) {
+        veldran_loss_kind kind{};
+        std::uint32_t count = 0;
+        const char* text = veldran_result_loss(result.Raw, i, &kind, &count);
+        items.push_back({.Kind = kind, .Count = count, .Text = text});
+    }
+    return items;
+}
+
 // The texts and items of a result hold together with its status.
 void CheckWords(const Result& result) {
     const bool converted = result.Status == VELDRAN_OK;
@@ -120,9 +135,14 @@ void CheckModToKvl(Span bytes) {
     const Bytes target = kvl.Out();
     Require(ReadKvlFacts(target).Sound, "the KVL module is not sound");
     const Result mod = KvlToMod(target);
-    Require(mod.Status == VELDRAN_OK && veldran_result_loss_count(mod.Raw) == 0,
-            "a KVL module the library made does not go back without a loss");
-    const Result again = ModToKvl(mod.Out());
+    Require(mod.Status == VELDRAN_OK, "a KVL module the library made does not go back");
+    const Bytes back = mod.Out();
+    const bool warned = std::strlen(veldran_result_warning(kvl.Raw)) != 0;
+    Require(FifthLawFault(ClassifyWayBack(bytes, back), ItemsOf(kvl), warned).empty(),
+            "the way back changes a byte that the library's items do not name");
+    Require(SixthLawFault(bytes, ItemsOf(mod)).empty(),
+            "the way back names a loss that the library's items of the source do not");
+    const Result again = ModToKvl(back);
     Require(again.Status == VELDRAN_OK && again.Out() == target,
             "KVL to MOD to KVL is not the identity");
 }

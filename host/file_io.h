@@ -135,13 +135,43 @@ NativeFile StandardErrorFile();
 bool IsStandardOutput(const std::string& name);
 
 // A file name as the programs' name rules see it, by the host's rules, links followed: whether it
-// names a folder that exists (a target given as a folder).
+// names a folder that exists (a target given as a folder, a folder of sources).
 bool IsFolder(const std::string& name);
 
-// Every file whose last name component matches `pattern`'s (with "*" and "?", as Windows'
-// command line has them), in the folder that the rest of `pattern` names, in name order. Folders
-// are left out. Empty when nothing matches or the folder cannot be listed.
-std::vector<std::string> FilesMatching(const std::string& pattern);
+// What a name in a folder is, as a listing of the folder sees it: a link to a file is a file, a
+// link to a folder (a junction on Windows) is never gone into.
+enum class EntryKind : std::uint8_t {
+    File,    // a regular file, or a link to one
+    Folder,  // a folder itself
+    Other,   // a link to a folder, a device, a FIFO, a socket, a dangling link
+};
+
+struct FolderEntry {
+    std::string Name;  // the last component
+    EntryKind Kind = EntryKind::Other;
+    // Windows: a hidden or system file, which the system's own commands (dir, copy) pass over.
+    bool Hidden = false;
+};
+
+struct FolderListing {
+    SystemError Error = 0;  // why the folder could not be listed
+    std::vector<FolderEntry> Entries;
+};
+
+// Every name in `folder` ("" for the current one) but "." and "..", in name order: the order of
+// their bytes, or where case does not count the order of their folded names (FoldedCase).
+FolderListing ListFolder(const std::string& folder);
+
+// A name with every letter in one case, as the system compares names where case does not count
+// (Windows, for every letter and not only ASCII's: "Ü" and "ü" are one); the name itself where
+// case counts.
+std::string FoldedCase(std::string_view name);
+
+// Whether two names stand for one file now: the same name, or two links of one file.
+bool IsSameFile(const std::string& a, const std::string& b);
+
+// Makes a folder; 0 also when a folder of that name is there already.
+[[nodiscard]] SystemError MakeFolder(const std::string& name);
 
 // The target's side: what the target writer (host/target_file.h) does with the system, step by
 // step, each step in the target's folder as it was opened once.

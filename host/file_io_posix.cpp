@@ -434,26 +434,64 @@ bool IsFolder(const std::string& name) {
     return ::stat(name.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-std::vector<std::string> FilesMatching(const std::string& pattern) {
-    const std::size_t leaf = LastComponentStart(pattern);
-    const std::string folder = pattern.substr(0, leaf);
-    const std::string_view wanted = std::string_view(pattern).substr(leaf);
-    std::vector<std::string> files;
-    DIR* listing = ::opendir(folder.empty() ? CurrentFolder : folder.c_str());
-    if (listing == nullptr) {
-        return files;
+// What a listed name is, a link looked through once: to a file it is a file, to anything else
+// (a folder, or nothing) it is not gone into.
+EntryKind KindInListing(int folder, const char* name) {
+    struct stat status {};
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return EntryKind::Other;
     }
-    while (const dirent* entry = ::readdir(listing)) {
-        struct stat status {};
-        if (MatchesWildcard(wanted, entry->d_name, HostNamesIgnoreCase) &&
-            ::fstatat(::dirfd(listing), entry->d_name, &status, 0) == 0 &&
-            !S_ISDIR(status.st_mode)) {
-            files.push_back(folder + entry->d_name);
+    if (S_ISLNK(status.st_mode)) {
+        return ::fstatat(folder, name, &status, 0) == 0 && S_ISREG(status.st_mode)
+                   ? EntryKind::File
+                   : EntryKind::Other;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return EntryKind::Folder;
+    }
+    return S_ISREG(status.st_mode) ? EntryKind::File : EntryKind::Other;
+}
+
+FolderListing ListFolder(const std::string& folder) {
+    FolderListing listing;
+    DIR* opened = ::opendir(folder.empty() ? CurrentFolder : folder.c_str());
+    if (opened == nullptr) {
+        listing.Error = errno;
+        return listing;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(opened)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            listing.Entries.push_back(
+                {.Name = std::string(name), .Kind = KindInListing(::dirfd(opened), entry->d_name)});
         }
+        errno = 0;
     }
-    ::closedir(listing);
-    std::sort(files.begin(), files.end());
-    return files;
+    listing.Error = errno;
+    ::closedir(opened);
+    std::sort(listing.Entries.begin(), listing.Entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.Name < b.Name; });
+    return listing;
+}
+
+std::string FoldedCase(std::string_view name) {
+    return std::string(name);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+SystemError MakeFolder(const std::string& name) {
+    if (::mkdir(name.c_str(), 0777) == 0) {
+        return 0;
+    }
+    const SystemError error = errno;
+    return error == EEXIST && IsFolder(name) ? 0 : error;
 }
 
 SystemError OpenTargetFolder(const std::string& target, TargetFolder& folder) {

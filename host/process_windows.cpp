@@ -7,7 +7,6 @@
 
 #include "host/process.h"
 #include "host/windows_api.h"
-#include "util/wide_text.h"
 
 namespace {
 
@@ -64,9 +63,9 @@ void PrepareProcess() {
 }
 
 void WatchTemporary(const WatchedName& watched) {
-    const std::u16string wide = Utf16FromUtf8(watched.Name);
+    const std::wstring wide = WidePath(watched.Name);
     HoldEndingSignals();
-    watched_temporary.assign(wide.begin(), wide.end());
+    watched_temporary = wide;
     ReleaseEndingSignals();
 }
 

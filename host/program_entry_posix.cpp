@@ -16,3 +16,7 @@ int main(int argc, char** argv) {
         return ProgramOutOfMemory();
     }
 }
+
+Launch HowLaunched() {
+    return Launch::Command;
+}

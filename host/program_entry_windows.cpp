@@ -68,6 +68,11 @@ int RunWithArguments(int argc, wchar_t** argv) {
 
 }  // namespace
 
+// A program alone in its console was started by Explorer: a drop on it, or a double-click.
+Launch HowLaunched() {
+    return ConsoleGoesWithProgram() ? Launch::Dropped : Launch::Command;
+}
+
 int wmain(int argc, wchar_t** argv) {
     PrepareProcess();
     int code = 0;

@@ -14,3 +14,10 @@
 #include <windows.h>
 #undef OpenFile
 #undef ReplaceFile
+
+#include <string>
+#include <string_view>
+
+// A file name held as UTF-8 as the system's calls take it: UTF-16, and in the long form
+// ("\\?\C:\...") where it may be longer than the system takes otherwise (file_io_windows.cpp).
+std::wstring WidePath(std::string_view name);

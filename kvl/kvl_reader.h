@@ -53,6 +53,10 @@ struct KvlReadResult {
     bool Ok() const { return Reason.empty(); }
 };
 
+// Whether a file begins as a KVL module does, with its signature "KV": a KVL module, sound or
+// not, as a folder's files are told apart and a target is judged before it is replaced.
+bool HasKvlSignature(std::span<const std::uint8_t> file);
+
 // Every check that the header and sample table allow, against the size of the whole file.
 // `header` is the file's first bytes, HeaderSize of them or the whole file when it is shorter.
 // The module's Patterns and bodies are left empty.

@@ -3,7 +3,8 @@
 #include "kvl2mod/run.h"
 
 int ProgramEntry(std::span<const std::string_view> arguments) {
-    return static_cast<int>(RunKvl2Mod(arguments, StandardOutput(), StandardError()));
+    return static_cast<int>(
+        RunKvl2Mod(arguments, StandardOutput(), StandardError(), HowLaunched()));
 }
 
 int ProgramOutOfMemory() {

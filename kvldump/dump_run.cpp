@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "kvldump/dump_run.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "cli/file_names.h"
 #include "cli/messages.h"
 #include "cli/source_bytes.h"
 #include "kvl/kvl_listing.h"
 #include "kvldump/dump_options.h"
 #include "kvldump/module_file.h"
 #include "util/escaped_text.h"
+#include "util/host_rules.h"
+#include "util/path_name.h"
 
 namespace {
 
@@ -62,8 +67,9 @@ std::string ReadProblem(const ModuleFile& file, const std::string& name) {
     return {};
 }
 
-DumpExit List(const DumpOptions& options, const std::string& name, Messages& messages) {
-    const ModuleFile file = ReadModuleFile(options.File);
+DumpExit List(const DumpOptions& options, const std::string& path, Messages& messages) {
+    const std::string name = DisplayName(path);
+    const ModuleFile file = ReadModuleFile(path);
     switch (file.Status) {
         case ModuleFileStatus::Read:
             break;
@@ -86,6 +92,30 @@ DumpExit List(const DumpOptions& options, const std::string& name, Messages& mes
     return DumpExit::Shown;
 }
 
+// The one FILE; or, where the program expands wildcards itself (Windows, whose command line does
+// not), every file a FILE with "*" or "?" matches, in name order, each listing after a line with
+// its name where there are several; the highest exit code is the run's.
+DumpExit ListAll(const DumpOptions& options, Messages& messages) {
+    if (!HostExpandsWildcards || !HasWildcard(options.File)) {
+        return List(options, options.File, messages);
+    }
+    const std::vector<std::string> files = FilesMatching(AsTheHostTakesIt(options.File));
+    if (files.empty()) {
+        return Fail(messages, "no file matches " + DisplayName(options.File), DumpExit::CannotOpen);
+    }
+    DumpExit worst = DumpExit::Shown;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files.size() > 1) {
+            if (i > 0) {
+                Say(messages, "");
+            }
+            Say(messages, DisplayName(files[i]) + ":");
+        }
+        worst = std::max(worst, List(options, files[i], messages));
+    }
+    return worst;
+}
+
 DumpExit Dump(const DumpOptions& options, Messages& messages) {
     switch (options.Action) {
         case DumpAction::Help:
@@ -101,12 +131,12 @@ DumpExit Dump(const DumpOptions& options, Messages& messages) {
         case DumpAction::Dump:
             break;
     }
-    const std::string name = DisplayName(options.File);
     // A listing is built in memory, which a small limit on the process's memory can refuse.
     try {
-        return List(options, name, messages);
+        return ListAll(options, messages);
     } catch (const std::bad_alloc&) {
-        return Fail(messages, std::string(ListingMemory) + " " + name, DumpExit::OutOfMemory);
+        return Fail(messages, std::string(ListingMemory) + " " + DisplayName(options.File),
+                    DumpExit::OutOfMemory);
     }
 }
 

@@ -37,14 +37,6 @@ constexpr std::uint32_t FirstOptionsSize = sizeof(veldran_options);
 constexpr std::uint32_t FirstProbeInfoSize = sizeof(veldran_probe_info);
 constexpr std::uint32_t KnownWants = VELDRAN_WANT_LOSSES;
 
-// The numbers of the interface are the conversions' own.
-static_assert(static_cast<int>(LossKind::PanningDropped) == VELDRAN_LOSS_PANNING_DROPPED);
-static_assert(static_cast<int>(LossKind::LongSongLength) == VELDRAN_LOSS_LONG_SONG_LENGTH);
-static_assert(static_cast<int>(LossKind::UnfixedHeaderBytes) == VELDRAN_LOSS_UNFIXED_HEADER_BYTES);
-static_assert(static_cast<int>(LossKind::EffectsHeldAsNone) == VELDRAN_LOSS_EFFECTS_HELD_AS_NONE);
-static_assert(static_cast<int>(LossKind::TextsAfterNul) == VELDRAN_LOSS_TEXTS_AFTER_NUL);
-static_assert(static_cast<int>(LossKind::LoopsGrownPastEnd) == VELDRAN_LOSS_LOOPS_GROWN_PAST_END);
-
 veldran_status StatusOf(ConversionStatus status) {
     switch (status) {
         case ConversionStatus::Converted:
@@ -423,8 +415,7 @@ const char* veldran_result_loss(const veldran_result* result, uint32_t index,
                                 veldran_loss_kind* kind, uint32_t* count) {
     const bool there = result != nullptr && index < result->Losses.size();
     if (kind != nullptr) {
-        *kind = there ? static_cast<veldran_loss_kind>(result->Losses[index].Kind)
-                      : static_cast<veldran_loss_kind>(0);
+        *kind = there ? result->Losses[index].Kind : static_cast<veldran_loss_kind>(0);
     }
     if (count != nullptr) {
         *count = there ? result->Losses[index].Count : 0;

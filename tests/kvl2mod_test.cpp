@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-const std::string UsageTail = " (Usage: kvl2mod [-v] [--sync] [--] SOURCE [TARGET])";
+const std::string UsageTail = " (Usage: kvl2mod [-v] [-r] [--sync] [--] SOURCE... [TARGET])";
 
 // A KVL module as veldran writes it: two stored patterns and a looped sample.
 Bytes SmallKvl() {
@@ -250,13 +250,14 @@ TEST(Kvl2Mod, HelpAndVersionGoToStandardOutput) {
         const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, arguments);
         EXPECT_EQ(run.Code, ConverterExit::Shown);
         ASSERT_FALSE(run.Lines.empty());
-        EXPECT_EQ(run.Lines[0], "Usage: kvl2mod [-v] [--sync] [--] SOURCE [TARGET]");
+        EXPECT_EQ(run.Lines[0], "Usage: kvl2mod [-v] [-r] [--sync] [--] SOURCE... [TARGET]");
         std::string help = "\n";
         for (const std::string& line : run.Lines) {
             help += line + "\n";
         }
-        for (const std::string entry : {"  SOURCE ", "  TARGET ", "  -h, --help ",
-                                        "  -V, --version ", "  -v, --verbose ", "  -- "}) {
+        for (const std::string entry :
+             {"  SOURCE ", "  TARGET ", "  -h, --help ", "  -V, --version ", "  -v, --verbose ",
+              "  -r, --recursive ", "  -- "}) {
             EXPECT_NE(help.find("\n" + entry), std::string::npos) << entry;
         }
         for (int code = 0; code <= 7; ++code) {
@@ -291,9 +292,9 @@ TEST(Kvl2Mod, AWrongCommandLineIsOneLineOnStandardErrorAndTouchesNoFile) {
         {{"SONG", "--bogus"}, "unknown option \"--bogus\""},
         {{"-vh", "SONG"}, "unknown option \"-vh\""},
         {{"-\x1b[1m", "SONG"}, "unknown option \"-\\x1B[1m\""},
-        {{"SONG", "B", "C"}, "one SOURCE and one TARGET at most, and \"C\" is a third name"},
+        {{"SONG", "B", "C"}, "\"C\" is no folder: to convert several modules, name a folder last"},
         {{"SONG", "B", "--", "-\n"},
-         "one SOURCE and one TARGET at most, and \"-\\x0A\" is a third name"},
+         "\"-\\x0A\" is no folder: to convert several modules, name a folder last"},
     };
     for (const auto& [arguments, problem] : cases) {
         TempDir dir;

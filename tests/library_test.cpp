@@ -66,11 +66,20 @@ std::vector<std::string> ReportOf(const Result& result, const std::string& sourc
         std::uint32_t count = 0;
         const char* text = veldran_result_loss(result.get(), i, &kind, &count);
         EXPECT_NE(kind, 0) << text;
-        // A line starts with its count, but for a song length, a restart position and the texts
-        // after a NUL, whose line names the title and the names apart.
+        // A line starts with its count, but for a song length, the restart byte, the texts,
+        // whose line names the title and the names apart, the signature and the order entry at
+        // the song's end.
+        constexpr veldran_loss_kind Worded[] = {
+            VELDRAN_LOSS_LONG_SONG_LENGTH,
+            VELDRAN_LOSS_RESTART_POSITION,
+            VELDRAN_LOSS_RESTART_BYTE,
+            VELDRAN_LOSS_TEXTS_AFTER_NUL,
+            VELDRAN_LOSS_TEXTS_PADDED_WITH_SPACES,
+            VELDRAN_LOSS_SIGNATURE,
+            VELDRAN_LOSS_ORDER_ENTRY_AT_END,
+        };
         EXPECT_TRUE(std::string(text).starts_with(std::to_string(count)) ||
-                    kind == VELDRAN_LOSS_LONG_SONG_LENGTH ||
-                    kind == VELDRAN_LOSS_RESTART_POSITION || kind == VELDRAN_LOSS_TEXTS_AFTER_NUL)
+                    std::find(std::begin(Worded), std::end(Worded), kind) != std::end(Worded))
             << text;
         lines.push_back("  " + std::string(text));
     }

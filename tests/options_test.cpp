@@ -79,7 +79,7 @@ TEST(ParseCommandLine, SyncAndTheHostsOwnHelpSwitch) {
     EXPECT_EQ(synced.Names, (std::vector<std::string_view>{"A", "B"}));
     EXPECT_FALSE(ParseCommandLine(std::vector<std::string_view>{"A", "--", "--sync"}).Sync);
 
-    const bool windows = !HostHelpSwitch.empty();
+    const bool windows = !HostHelpSwitches.empty();
     const std::vector<std::string_view> asked = {"SONG", "/?"};
     const CommandLine line = ParseCommandLine(asked);
     EXPECT_EQ(line.Asked, windows ? Request::Help : Request::Convert);
@@ -89,6 +89,7 @@ TEST(ParseCommandLine, SyncAndTheHostsOwnHelpSwitch) {
     const std::vector<std::string_view> after_end = {"--", "/?"};
     EXPECT_EQ(ParseCommandLine(after_end).Asked, Request::Convert);
     EXPECT_EQ(AsksForHelp("/?"), windows);
+    EXPECT_EQ(AsksForHelp("-?"), windows);
     EXPECT_TRUE(AsksForHelp("-h") && AsksForHelp("--help"));
 }
 

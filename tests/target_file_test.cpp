@@ -296,10 +296,16 @@ TEST_P(TargetFile, AMadeUpTargetReplacesAFileOnlyWhereTheProgramSaysSo) {
             EXPECT_EQ(run.Code, 0) << written << "\n" << run.Output;
             EXPECT_EQ(ReadFile(dir / written), converted) << written;
         } else {
-            EXPECT_EQ(run.Code, 5) << written;
-            EXPECT_EQ(run.Complaints,
-                      Lines{"kvl2mod: " + written + " exists; name it as TARGET to replace it"});
+            // The first free name instead, and a line that says so.
+            const std::string free =
+                written.substr(0, written.size() - Target("").size()) + " (2)" + Target("");
+            EXPECT_EQ(run.Code, 0) << written;
+            EXPECT_TRUE(run.Complaints.empty()) << testing::PrintToString(run.Complaints);
+            EXPECT_EQ(SplitLines(run.Output),
+                      Lines{Source("SONG") + " -> " + free + ": " + written + " exists"});
             EXPECT_EQ(ReadFile(dir / written), OldTarget) << written;
+            EXPECT_EQ(ReadFile(dir / free), converted) << free;
+            fs::remove(dir / free);
         }
     }
     const ConverterRun typed = RunConverterIn(converter, dir.Path, {"SONG", Target("SONG")});
@@ -322,10 +328,11 @@ TEST_P(TargetFile, TheWayBackNeverReplacesTheOriginalModule) {
     const ConverterRun back = RunConverterIn(converter, dir.Path, {"adventures.KVL"});
     EXPECT_EQ(ReadFile(dir / "adventures.mod"), original);
     if (HostNamesIgnoreCase) {
-        EXPECT_EQ(back.Code, 5);
-        EXPECT_EQ(back.Complaints,
-                  Lines{"kvl2mod: adventures.MOD exists; name it as TARGET to replace it"});
-        EXPECT_EQ(FilesIn(dir.Path), (Lines{"adventures.KVL", "adventures.mod"}));
+        EXPECT_EQ(back.Code, 0);
+        EXPECT_EQ(SplitLines(back.Output),
+                  Lines{"adventures.KVL -> adventures (2).MOD: adventures.MOD exists"});
+        EXPECT_EQ(FilesIn(dir.Path),
+                  (Lines{"adventures (2).MOD", "adventures.KVL", "adventures.mod"}));
     } else {
         EXPECT_EQ(back.Code, 0) << back.Output;
         EXPECT_EQ(FilesIn(dir.Path), (Lines{"adventures.KVL", "adventures.MOD", "adventures.mod"}));

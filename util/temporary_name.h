@@ -20,3 +20,6 @@ inline constexpr int TemporaryNameAttempts = 100;
 // The next name of a sequence that `state` carries on; a state seeded differently for every run
 // (TemporaryNameSeed in file_io.h) gives names that no other run is likely to try at once.
 std::string NextTemporaryName(std::uint64_t& state);
+
+// Whether a last component is of that pattern: a file another run is writing, not yet a module.
+bool IsTemporaryName(std::string_view component);

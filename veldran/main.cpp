@@ -3,7 +3,7 @@
 #include "veldran/run.h"
 
 int ProgramEntry(std::span<const std::string_view> arguments) {
-    return static_cast<int>(RunVeldran(arguments, StandardOutput()));
+    return static_cast<int>(RunVeldran(arguments, StandardOutput(), HowLaunched()));
 }
 
 int ProgramOutOfMemory() {

@@ -10,20 +10,21 @@
 "use strict";
 
 const VeldranConverter = (() => {
-    // The C interface's numbers (veldran.h), which stay from version to version.
+    // The C interface's numbers, which stay from version to version: the page's build puts them
+    // before this script, as veldran.h states them (VeldranHeader).
     const Status = {
-        Ok: 0,
-        BadArgument: 1,
-        NotAModule: 2,
-        DoesNotFit: 3,
-        NoMemory: 4,
-        TargetTooSmall: 5,
-        InternalFault: 6,
+        Ok: VeldranHeader.VELDRAN_OK,
+        BadArgument: VeldranHeader.VELDRAN_BAD_ARGUMENT,
+        NotAModule: VeldranHeader.VELDRAN_NOT_A_MODULE,
+        DoesNotFit: VeldranHeader.VELDRAN_DOES_NOT_FIT,
+        NoMemory: VeldranHeader.VELDRAN_NO_MEMORY,
+        TargetTooSmall: VeldranHeader.VELDRAN_TARGET_TOO_SMALL,
+        InternalFault: VeldranHeader.VELDRAN_INTERNAL_FAULT,
     };
-    // veldran_options: its size and what it wants, the losses (VELDRAN_WANT_LOSSES).
+    // veldran_options: its size (two 32-bit fields) and what it wants, the losses.
     const OptionsSize = 8;
-    const WantLosses = 1;
-    const ListNoPatterns = -2;
+    const WantLosses = VeldranHeader.VELDRAN_WANT_LOSSES;
+    const ListNoPatterns = VeldranHeader.VELDRAN_LIST_NO_PATTERNS;
     // veldran_song: where its module_size is, after size, channels, patterns, patterns_written,
     // samples and song_length, each 4 bytes.
     const SongModuleSizeAt = 24;
@@ -32,21 +33,14 @@ const VeldranConverter = (() => {
     // missing bodies the conversion fills, takes more, and the library says how much.
     const RoomBeyondSource = 4096;
 
-    // What each direction writes, as the programs name it: the source's name with its extension
-    // replaced (everything from the last "." of the name on), or added when it has none.
+    // What each direction reads and writes.
     const Directions = {
-        modToKvl: { from: "MOD", to: "KVL", extension: ".KVL" },
-        kvlToMod: { from: "KVL", to: "MOD", extension: ".MOD" },
+        modToKvl: { from: "MOD", to: "KVL" },
+        kvlToMod: { from: "KVL", to: "MOD" },
     };
 
     const decoder = new TextDecoder("utf-8");
-
-    function targetName(name, direction) {
-        const slash = name.lastIndexOf("/");
-        const dot = name.lastIndexOf(".");
-        const stem = dot > slash ? name.slice(0, dot) : name;
-        return stem + Directions[direction].extension;
-    }
+    const encoder = new TextEncoder();
 
     // A KVL module begins with its signature "KV"; whether it is sound, only the library says.
     function beginsLikeKvl(bytes) {
@@ -139,6 +133,34 @@ const VeldranConverter = (() => {
                 end += 1;
             }
             return decoder.decode(bytes.subarray(pointer, end));
+        }
+
+        // What `call(pointer)` gives for `value` as a UTF-8 text in the instance's memory.
+        function withText(value, call) {
+            const bytes = encoder.encode(value);
+            const pointer = core._malloc(bytes.length + 1);
+            if (pointer === 0) {
+                throw new Error("the page could not get memory for a name");
+            }
+            heap().set(bytes, pointer);
+            heap()[pointer + bytes.length] = 0;
+            try {
+                return text(call(pointer));
+            } finally {
+                core._free(pointer);
+            }
+        }
+
+        // A file's name as the programs name what they make of it, by their own code: the
+        // extension replaced from the last "." of the last component on, or added where there
+        // is none; mod.NAME (an Amiga module) gives NAME.KVL.
+        function targetName(name, direction) {
+            return withText(name, (pointer) => core._veldran_page_target_name(pointer, direction === "kvlToMod" ? 1 : 0));
+        }
+
+        // The `number`th free name of `name`, as kvl2mod takes one: "song (2).MOD".
+        function numberedName(name, number) {
+            return withText(name, (pointer) => core._veldran_page_numbered_name(pointer, number));
         }
 
         // Everything a result says, with the module `module` (a Held) it wrote, if any.
@@ -345,6 +367,7 @@ const VeldranConverter = (() => {
             listing,
             sayings,
             targetName,
+            numberedName,
             Status,
             ListNoPatterns,
             Directions,
@@ -370,5 +393,5 @@ const VeldranConverter = (() => {
         return make(await VeldranCore());
     }
 
-    return { load, targetName, Directions };
+    return { load, Directions };
 })();

@@ -42,8 +42,10 @@
 
     // ---- The converter, loaded once: everything waits for it.
 
+    let loaded = null; // the library, once it is ready
     const ready = VeldranConverter.load().then(
         (library) => {
+            loaded = library;
             for (const id of ["version", "footer-version"]) {
                 $(id).textContent = library.version;
             }
@@ -828,8 +830,7 @@
         const files = converted.map((entry) => {
             let name = entry.target;
             for (let n = 2; names.has(name); n += 1) {
-                const dot = entry.target.lastIndexOf(".");
-                name = `${entry.target.slice(0, dot)} (${n})${entry.target.slice(dot)}`;
+                name = loaded.numberedName(entry.target, n);
             }
             names.add(name);
             // A copy, handed over whole: cloning many arrays for the worker would cost the page

@@ -64,6 +64,8 @@ static const char *part_of(veldran_loss_kind kind) {
     case VELDRAN_LOSS_UNUSED_CODES:
     case VELDRAN_LOSS_EFFECTS_HELD_AS_NONE:
     case VELDRAN_LOSS_PATTERNS_UNNAMED:
+    case VELDRAN_LOSS_PERIODS_OFF_TABLE:
+    case VELDRAN_LOSS_INSTRUMENTS_ABOVE_127:
         return "patterns";
     case VELDRAN_LOSS_FINETUNES_IGNORED:
     case VELDRAN_LOSS_LOOPS_PAST_END:
@@ -72,17 +74,25 @@ static const char *part_of(veldran_loss_kind kind) {
     case VELDRAN_LOSS_ODD_LENGTHS:
     case VELDRAN_LOSS_LOOPS_MOVED:
     case VELDRAN_LOSS_LOOPS_GROWN_PAST_END:
+    case VELDRAN_LOSS_LOOP_LENGTHS_ZERO:
+    case VELDRAN_LOSS_LOOPS_CUT_AT_END:
+    case VELDRAN_LOSS_EMPTY_SLOT_SETTINGS:
+    case VELDRAN_LOSS_BYTES_AFTER_SAMPLES:
         return "samples";
     case VELDRAN_LOSS_LONG_SONG_LENGTH:
     case VELDRAN_LOSS_NO_END_MARKER:
     case VELDRAN_LOSS_ENTRIES_FROM_128:
     case VELDRAN_LOSS_ENTRIES_OUT_OF_RANGE:
     case VELDRAN_LOSS_RESTART_POSITION:
+    case VELDRAN_LOSS_RESTART_BYTE:
+    case VELDRAN_LOSS_ORDER_ENTRY_AT_END:
         return "order list";
     case VELDRAN_LOSS_UNFIXED_HEADER_BYTES:
     case VELDRAN_LOSS_TITLES_CUT:
     case VELDRAN_LOSS_NAMES_CUT:
     case VELDRAN_LOSS_TEXTS_AFTER_NUL:
+    case VELDRAN_LOSS_TEXTS_PADDED_WITH_SPACES:
+    case VELDRAN_LOSS_SIGNATURE:
         return "texts";
     }
     return "song"; /* a kind of a later library */

@@ -59,6 +59,10 @@ bool Audible(veldran_loss_kind kind) {
         case VELDRAN_LOSS_SLOT_FIELDS:
         case VELDRAN_LOSS_PATTERNS_UNNAMED:
         case VELDRAN_LOSS_SLOTS_ABOVE_31:
+        case VELDRAN_LOSS_TEXTS_PADDED_WITH_SPACES:
+        case VELDRAN_LOSS_EMPTY_SLOT_SETTINGS:
+        case VELDRAN_LOSS_ORDER_ENTRY_AT_END:
+        case VELDRAN_LOSS_BYTES_AFTER_SAMPLES:
             return false;
         case VELDRAN_LOSS_PANNING_DROPPED:
         case VELDRAN_LOSS_EXTENDED_DROPPED:
@@ -80,6 +84,13 @@ bool Audible(veldran_loss_kind kind) {
         case VELDRAN_LOSS_EFFECTS_HELD_AS_NONE:
         case VELDRAN_LOSS_RESTART_POSITION:
         case VELDRAN_LOSS_LOOPS_GROWN_PAST_END:
+        case VELDRAN_LOSS_PERIODS_OFF_TABLE:
+        case VELDRAN_LOSS_INSTRUMENTS_ABOVE_127:
+        case VELDRAN_LOSS_LOOPS_CUT_AT_END:
+        // Players read these to guess which tracker made a module, and play its quirks.
+        case VELDRAN_LOSS_RESTART_BYTE:
+        case VELDRAN_LOSS_LOOP_LENGTHS_ZERO:
+        case VELDRAN_LOSS_SIGNATURE:
             return true;
     }
     return true;  // a kind of a later library: taken as heard

@@ -24,6 +24,8 @@ def mod_module(title=b"python", cells=(), samples=(), orders=(0,), signature=b"M
     (pattern, row, channel, period, sample, effect, parameter), `samples` (name, body)."""
     header = bytearray(1084)
     header[0:20] = title[:20].ljust(20, b"\0")
+    for index in range(31):  # "no loop" as trackers write it, a loop length of one word
+        struct.pack_into(">H", header, 20 + 30 * index + 28, 1)
     for index, (name, body) in enumerate(samples):
         at = 20 + 30 * index
         header[at : at + 22] = name.ljust(22, b"\0")

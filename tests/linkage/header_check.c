@@ -48,6 +48,16 @@ static int IsLossKind(veldran_loss_kind kind) {
         case VELDRAN_LOSS_RESTART_POSITION:
         case VELDRAN_LOSS_TEXTS_AFTER_NUL:
         case VELDRAN_LOSS_LOOPS_GROWN_PAST_END:
+        case VELDRAN_LOSS_RESTART_BYTE:
+        case VELDRAN_LOSS_LOOP_LENGTHS_ZERO:
+        case VELDRAN_LOSS_LOOPS_CUT_AT_END:
+        case VELDRAN_LOSS_EMPTY_SLOT_SETTINGS:
+        case VELDRAN_LOSS_PERIODS_OFF_TABLE:
+        case VELDRAN_LOSS_INSTRUMENTS_ABOVE_127:
+        case VELDRAN_LOSS_TEXTS_PADDED_WITH_SPACES:
+        case VELDRAN_LOSS_SIGNATURE:
+        case VELDRAN_LOSS_ORDER_ENTRY_AT_END:
+        case VELDRAN_LOSS_BYTES_AFTER_SAMPLES:
             return 1;
     }
     return 0;

@@ -45,9 +45,10 @@ struct ConverterRun {
     std::string Output;                   // standard output, as it was
 };
 
-// The converter in this process, from inside `directory`.
+// The converter in this process, from inside `directory`, started as `launch` says.
 ConverterRun RunConverterIn(const Converter& converter, const std::filesystem::path& directory,
-                            const std::vector<std::string>& arguments);
+                            const std::vector<std::string>& arguments,
+                            Launch launch = Launch::Command);
 
 // The converter as a shell starts it; `start.Program` is the converter's.
 ConverterRun RunConverterProgram(const Converter& converter, ProgramStart start);

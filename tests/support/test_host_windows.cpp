@@ -140,6 +140,10 @@ void StartProgram(const ProgramStart& start, StartedProgram& started) {
         command_line += L' ';
         command_line += Quoted(Wide(argument));
     }
+    if (!start.TypedTail.empty()) {
+        command_line += L' ';
+        command_line += Wide(start.TypedTail);
+    }
 
     SECURITY_ATTRIBUTES inherited{.nLength = sizeof(SECURITY_ATTRIBUTES),
                                   .lpSecurityDescriptor = nullptr,

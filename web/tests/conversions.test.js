@@ -107,6 +107,26 @@ eachEngine("conversions", (run) => {
         await tab.close();
     });
 
+    test("Amiga names take the name after mod., in downloads and in the zip, as the programs give it", async () => {
+        const tab = await openPage(await run.browser(), ways.served, await run.start());
+        const demo = fixtures.demo();
+        const mods = [
+            { name: "mod.axelf", bytes: demo },
+            { name: "axelf.mod", bytes: demo },
+            { name: "MOD.Popcorn", bytes: demo },
+        ];
+        await choose(tab, mods);
+        const kvls = await checkCards(tab, mods, "veldran", 0);
+        assert.deepEqual(kvls.map((kvl) => kvl.name), ["axelf.KVL", "axelf.KVL", "Popcorn.KVL"]);
+        await choose(tab, kvls.slice(2));
+        const back = await checkCards(tab, kvls.slice(2), "kvl2mod", mods.length);
+        assert.deepEqual(back.map((mod) => mod.name), ["Popcorn.MOD"]);
+        // Two of one name in the zip: the second numbered, as kvl2mod numbers a name that is taken.
+        await checkZip(tab, [...kvls, ...back]);
+        assert.deepEqual(await tab.allErrors(), []);
+        await tab.close();
+    });
+
     test("a chosen folder keeps its folders in the zip, and names follow the programs' rule", async (t) => {
         if (run.engine.id !== "chromium") {
             // Only Chromium's driver hands a folder to a folder input; elsewhere the test would
@@ -118,7 +138,7 @@ eachEngine("conversions", (run) => {
         try {
             const demo = fixtures.demo();
             // Names as the programs take them: the extension replaced from the last "." on, added
-            // when there is none.
+            // when there is none, mod.NAME giving NAME.
             const files = ["tunes/Song.Mod", "tunes/old/a.b.mod", "tunes/old/mod.title", "tunes/.mod", "tunes/SONG", "tunes/v1.2/SONG"];
             for (const file of files) {
                 fs.mkdirSync(path.join(folder, path.dirname(file)), { recursive: true });

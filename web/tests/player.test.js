@@ -18,12 +18,14 @@ const programs = require("./support/programs");
 
 const sha256 = (bytes) => crypto.createHash("sha256").update(bytes).digest("hex");
 
-// The MOD module converted back from the KVL module the programs make of `file`, which must not
-// be the original's bytes, or comparing the two would compare a module with itself.
+// The round trip of `file` as the programs make it: of a module that loses nothing, the source's
+// bytes again, since the way back changes no byte that veldran -v does not name. The player is
+// then given those bytes by the page's own way back, and must hear in them what it heard in the
+// source.
 function roundTrip(file) {
     const kvl = programs.convert("veldran", file.name, file.bytes);
     const back = programs.convert("kvl2mod", kvl.targetName, kvl.target);
-    assert.ok(!back.target.equals(file.bytes), `${file.name}: the round trip has the source's bytes`);
+    assert.ok(back.target.equals(file.bytes), `${file.name}: the round trip is not the source's bytes`);
     return back.target;
 }
 
