@@ -229,6 +229,12 @@ const webkit = {
                     const at = new URL(proxy).host;
                     capabilities.proxy = { proxyType: "manual", httpProxy: at, sslProxy: at };
                 }
+                // WebKitWebDriver keeps one session at a time: one that a failed test left open
+                // goes before the next.
+                for (const left of sessions) {
+                    sessions.delete(left);
+                    await left.quit().catch(() => {});
+                }
                 const session = await new Builder().usingServer(server).withCapabilities(capabilities).build();
                 sessions.add(session);
                 await session.manage().window().setRect({ width, height });
@@ -236,7 +242,15 @@ const webkit = {
                 const tab = {
                     native: { session },
                     errors,
-                    evaluate: (fn, ...args) => session.executeScript(`return (${fn}).apply(null, arguments);`, ...args),
+                    // The value comes back as JSON text of the page's own making: WebKitWebDriver
+                    // cannot parse every string a page holds (a NUL in a module's title).
+                    evaluate: async (fn, ...args) =>
+                        JSON.parse(
+                            await session.executeScript(
+                                `return Promise.resolve((${fn}).apply(null, arguments)).then((value) => JSON.stringify(value === undefined ? null : value));`,
+                                ...args
+                            )
+                        ),
                     runScript: (text) => session.executeScript(text),
                     click: async (selector) => {
                         const found = await session.findElement(By.css(selector));

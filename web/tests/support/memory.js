@@ -28,24 +28,27 @@ function rendererMemory(browserPid) {
     return total;
 }
 
-// The same, each page garbage collected first, once the memory falls no more: what a page lets
-// go, its renderer gives back to the system a moment later, and later still on a busy machine.
+// The same, the page garbage collected first, once the memory has stood for a second: what a
+// page lets go, its renderer gives back to the system a moment later, later still on a busy
+// machine; a second collection after a while takes what the first one left for later.
 async function settledMemory(tab) {
     const session = await tab.native.page.createCDPSession();
     await tab.evaluate(() => window.veldranWatch?.blobs.clear());
-    await session.send("HeapProfiler.collectGarbage");
-    await session.detach();
     const pid = tab.native.page.browser().process().pid;
-    let memory = rendererMemory(pid);
-    for (let tries = 0; tries < 40; tries += 1) {
-        await new Promise((resolve) => setTimeout(resolve, 250));
+    const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    await session.send("HeapProfiler.collectGarbage");
+    await sleep(1000);
+    await session.send("HeapProfiler.collectGarbage");
+    let lowest = rendererMemory(pid);
+    let standing = 0;
+    for (let tries = 0; tries < 60 && standing < 4; tries += 1) {
+        await sleep(250);
         const now = rendererMemory(pid);
-        if (now > memory - 1024 * 1024) {
-            return Math.min(now, memory);
-        }
-        memory = now;
+        standing = now > lowest - 1024 * 1024 ? standing + 1 : 0;
+        lowest = Math.min(lowest, now);
     }
-    return memory;
+    await session.detach();
+    return lowest;
 }
 
 module.exports = { rendererMemory, settledMemory };
