@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the modules the benchmark measures into a folder, one file per size:
 //
 //   make_bench_modules FOLDER

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times libveldran's conversions as an engine uses them, many times in one process, beside a copy
 // of as many bytes into fresh memory and beside libxmp's load of the same MOD module:
 //
@@ -109,14 +110,14 @@ bool CopyIntoFreshMemory(const Bytes& source) {
 
 bool ConvertModToKvl(const Bytes& mod) {
     veldran_result* result = nullptr;
-    const veldran_status status = veldran_mod_to_kvl(mod.data(), mod.size(), &result);
+    const veldran_status status = veldran_mod_to_kvl(mod.data(), mod.size(), nullptr, &result);
     veldran_result_free(result);
     return status == VELDRAN_OK;
 }
 
 bool ConvertKvlToMod(const Bytes& kvl) {
     veldran_result* result = nullptr;
-    const veldran_status status = veldran_kvl_to_mod(kvl.data(), kvl.size(), &result);
+    const veldran_status status = veldran_kvl_to_mod(kvl.data(), kvl.size(), nullptr, &result);
     veldran_result_free(result);
     return status == VELDRAN_OK;
 }
@@ -249,7 +250,7 @@ template <typename Conversion>
 std::optional<Bytes> Converted(Conversion conversion, const Bytes& bytes) {
     veldran_result* result = nullptr;
     std::optional<Bytes> made;
-    if (conversion(bytes.data(), bytes.size(), &result) == VELDRAN_OK) {
+    if (conversion(bytes.data(), bytes.size(), nullptr, &result) == VELDRAN_OK) {
         std::size_t size = 0;
         const unsigned char* data = veldran_result_bytes(result, &size);
         made.emplace(data, data + size);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times programs the way the benchmark compares them: one process per run, and the programs
 // taking turns run by run, so that a change in the machine's load falls on all of them alike.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times libveldran's conversions in many threads of one process at once, as an engine that loads
 // its modules in parallel calls them, against the same in one thread:
 //

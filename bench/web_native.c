@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The library's native in-process time of one conversion, for bench/web to set beside the same
  * conversion in the page: each direction timed over rounds of many calls, the median round.
  *   web_native MOD_FILE KVL_FILE  ->  mod_to_kvl_us 812.3 / kvl_to_mod_us 701.9, one per line */
@@ -11,7 +12,8 @@
 
 enum { Rounds = 21, CallsPerRound = 50 };
 
-typedef veldran_status (*conversion)(const void*, size_t, veldran_result**);
+typedef veldran_status (*conversion)(const void*, size_t, const veldran_options*,
+                                     veldran_result**);
 
 static unsigned char* read_file(const char* name, size_t* size) {
     FILE* file = fopen(name, "rb");
@@ -47,7 +49,7 @@ static double time_conversion(conversion convert, const unsigned char* bytes, si
         const double started = now_us();
         for (call = 0; call < CallsPerRound; ++call) {
             veldran_result* result = NULL;
-            if (convert(bytes, size, &result) != VELDRAN_OK) {
+            if (convert(bytes, size, NULL, &result) != VELDRAN_OK) {
                 fprintf(stderr, "the conversion failed: %s\n", veldran_result_message(result));
                 exit(1);
             }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads one module with libxmp and releases it, as the benchmark's independent reader:
 //
 //   xmp_load FILE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the two converters end: the same code for the same outcome, whichever way they convert, as
 // their help lists them (cli/converter_help.h).
 #pragma once
@@ -15,6 +16,9 @@ enum class ConverterExit : int {
     CannotWrite = 5,
     OutOfMemory = 6,
     OutputLost = 7,  // a message, the help, the version or a report could not be written out
+    // --sync: the target was written and put in place, but its folder could not be synced after,
+    // so whether the new file is on the disk is not known.
+    NotDurable = 8,
 };
 
 // The code of a conversion's outcome.

@@ -1,22 +1,34 @@
+// SPDX-License-Identifier: MIT
 #include "cli/converter_help.h"
+
+#include <algorithm>
 
 #include "cli/options.h"
 
 namespace {
 
 // Where the words of each line of the names and the options begin.
-constexpr std::size_t HelpColumn = 17;
+constexpr std::size_t HelpColumn = 19;
+constexpr std::string_view Indent = "  ";
 
-// "  -v, --verbose  after converting, ...", with the program's own words where they go.
+// "  NAME    TEXT", the text in its column.
+std::string ColumnLine(std::string_view name, std::string_view text) {
+    std::string line(Indent);
+    line += name;
+    line.resize(std::max(HelpColumn, line.size() + Indent.size()), ' ');
+    line += text;
+    return line;
+}
+
+// "  -v, --verbose    after converting, ...", with the program's own words where they go.
 std::string OptionLine(const OptionEntry& entry, const ConverterHelpWords& words) {
-    std::string line = "  ";
+    std::string names;
     if (!entry.Short.empty()) {
-        line += entry.Short;
-        line += ", ";
+        names += entry.Short;
+        names += ", ";
     }
-    line += entry.Long;
-    line.resize(HelpColumn, ' ');
-    line += entry.Help;
+    names += entry.Long;
+    std::string line = ColumnLine(names, entry.Help);
     switch (entry.Is) {
         case Option::Verbose:
             line += words.Verbose;
@@ -28,6 +40,7 @@ std::string OptionLine(const OptionEntry& entry, const ConverterHelpWords& words
             break;
         case Option::Help:
         case Option::Version:
+        case Option::Recursive:
         case Option::Sync:
             break;
     }
@@ -38,19 +51,20 @@ std::string OptionLine(const OptionEntry& entry, const ConverterHelpWords& words
 
 std::vector<std::string> ConverterHelp(const ConverterHelpWords& words) {
     std::vector<std::string> lines;
+    if (!words.MoreUsage.empty()) {
+        lines.emplace_back(words.MoreUsage);
+    }
     if (!words.About.empty()) {
         lines.emplace_back(words.About);
     }
-    lines.emplace_back(words.Source);
-    lines.emplace_back(words.Target);
-    if (!words.TargetMore.empty()) {
-        lines.emplace_back(words.TargetMore);
+    for (const HelpLine& name : words.Names) {
+        lines.push_back(ColumnLine(name.Name, name.Text));
     }
     for (const OptionEntry& entry : ConverterOptions) {
         lines.push_back(OptionLine(entry, words));
     }
-    if (!words.Note.empty()) {
-        lines.emplace_back(words.Note);
+    for (const std::string_view line : words.Note) {
+        lines.emplace_back(line);
     }
     for (const std::string_view line : {
              "Exit codes:",
@@ -66,6 +80,7 @@ std::vector<std::string> ConverterHelp(const ConverterHelpWords& words) {
              "  5  target cannot be written",
              "  6  not enough memory",
              "  7  standard output cannot be written",
+             "  8  target written, but whether it is on disk is not known (--sync)",
          }) {
         lines.emplace_back(line);
     }

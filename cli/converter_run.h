@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run of a converter, one driver for both: the command line, the names it stands for, and for
 // each source the same steps (read, convert, flip the bodies, write, report), with what a run says
 // of each step in the program's own style. What differs between veldran and kvl2mod is a record:
@@ -15,6 +16,7 @@
 #include "cli/source_bytes.h"
 #include "convert/conversion.h"
 #include "host/console.h"
+#include "host/program_entry.h"
 #include "kvl/kvl_writer.h"
 #include "mod/mod_image.h"
 #include "song/song_model.h"
@@ -46,6 +48,9 @@ using ConvertSource = ConversionReport (*)(SongModel& model, const SourceBytes& 
                                            bool count_losses, ConvertedModule& converted);
 
 struct ConverterKind {
+    std::string_view Program;       // "veldran", as its file is named
+    std::string_view SourceFormat;  // "MOD"
+    std::string_view TargetFormat;  // "KVL"
     NameRoles Roles;
     MessageStyle Style;
     std::string_view ComplaintPrefix;  // "kvl2mod: ", or none
@@ -56,6 +61,10 @@ struct ConverterKind {
     std::string_view OutOfMemory;
     std::size_t LargestSource;  // the most of a source the conversion reads
     ConvertSource Convert;
+    // Whether a file's first ProbeSize bytes (or all of a shorter file) are those of a module of
+    // the source's format: what a folder's files are converted by, and what no target replaces.
+    std::size_t ProbeSize;
+    bool (*HoldsSource)(ByteView head);
     // Whether a target whose name the program made up replaces a file of that name (veldran: an
     // earlier conversion), or never replaces anything (kvl2mod: the MOD module may be the very
     // module the KVL module came from).
@@ -67,4 +76,8 @@ struct ConverterKind {
 // conversion reports go to `out`, every complaint to `errors` (the same console in the Classic
 // style).
 ConverterExit RunConverter(const ConverterKind& kind, std::span<const std::string_view> arguments,
-                           const Console& out, const Console& errors);
+                           const Console& out, const Console& errors, Launch launch);
+
+// How the converter ends where memory runs out before its run can begin: the line that says so,
+// taking no memory, on `errors`, and the code.
+ConverterExit ConverterOutOfMemory(const ConverterKind& kind, const Console& errors);

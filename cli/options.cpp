@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/options.h"
 
 #include "util/host_rules.h"
@@ -56,6 +57,9 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
             case Option::Verbose:
                 line.Verbose = true;
                 break;
+            case Option::Recursive:
+                line.Recursive = true;
+                break;
             case Option::Sync:
                 line.Sync = true;
                 break;
@@ -70,6 +74,13 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
 static_assert(ConverterOptions[0].Is == Option::Help);
 
 bool AsksForHelp(std::string_view argument) {
-    return Names(ConverterOptions[0], argument) ||
-           (!HostHelpSwitch.empty() && argument == HostHelpSwitch);
+    if (Names(ConverterOptions[0], argument)) {
+        return true;
+    }
+    for (const std::string_view help : HostHelpSwitches) {
+        if (argument == help) {
+            return true;
+        }
+    }
+    return false;
 }

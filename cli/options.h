@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line taken apart: the options a run was given and the names it is to work on, by
 // one table of the converters' options that the parser and the help both read. Pure: it looks at
 // nothing but the argument list.
@@ -22,6 +23,7 @@ enum class Option : std::uint8_t {
     Help,
     Version,
     Verbose,
+    Recursive,
     Sync,
     EndOfOptions,
 };
@@ -39,6 +41,8 @@ inline constexpr OptionEntry ConverterOptions[] = {
     {"-h", "--help", Option::Help, "show this help and exit"},
     {"-V", "--version", Option::Version, "show the version line and exit"},
     {"-v", "--verbose", Option::Verbose, "after converting, sum up the song and "},
+    {"-r", "--recursive", Option::Recursive,
+     "the folders in a folder too, mirrored in the folder written into"},
     {"", "--sync", Option::Sync, "make the target durable on its disk before the run ends"},
     {"", "--", Option::EndOfOptions, "end of options: every later argument is a name, even "},
 };
@@ -46,6 +50,7 @@ inline constexpr OptionEntry ConverterOptions[] = {
 struct CommandLine {
     Request Asked = Request::Convert;
     bool Verbose = false;
+    bool Recursive = false;          // -r: a folder's folders too
     bool Sync = false;               // --sync: the target made durable before the run ends
     std::string_view UnknownOption;  // the option that decided, for Request::UnknownOption
     // The arguments that are not options, in their order. Their count is not checked here.
@@ -63,6 +68,6 @@ inline constexpr std::string_view EndOfOptions = "--";
 // is a name, as it is to most tools. Options are not bundled: "-vh" is an unknown option.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
 
-// Whether an argument asks for the help: -h, --help, and on Windows "/?", as it does of every
-// program that comes with the system.
+// Whether an argument asks for the help: -h, --help, and on Windows "/?" and "-?", as they do of
+// the programs that come with the system.
 bool AsksForHelp(std::string_view argument);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/report_text.h"
 
 namespace {
@@ -9,7 +10,7 @@ constexpr std::string_view LossIndent = "  ";
 std::string ReportText(std::string_view source, std::string_view target,
                        const ConversionReport& report) {
     std::vector<std::string> lines{std::string(source) + " -> " + std::string(target) + ": " +
-                                   report.Summary};
+                                   SummaryText(report.Way, report.Song)};
     for (const LossItem& item : report.Losses) {
         lines.push_back(std::string(LossIndent) + item.Text);
     }

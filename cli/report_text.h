@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A verbose run's report as the programs print it: the summary line with the names, then one
 // indented line for each kind of loss, as one text for one write.
 #pragma once

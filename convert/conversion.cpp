@@ -1,18 +1,41 @@
+// SPDX-License-Identifier: MIT
 #include "convert/conversion.h"
+
+#include <algorithm>
 
 #include "util/counted_text.h"
 
-ConversionReport Refused(ConversionStatus status, std::string message) {
+SongFacts FactsOf(const SongModel& model, std::size_t read, std::size_t written,
+                  std::uint64_t target_bytes) {
+    const auto end = std::find(model.Orders.begin(), model.Orders.end(), OrderEndMarker);
+    return {.Channels = model.ChannelCount,
+            .PatternsRead = read,
+            .PatternsWritten = written,
+            .Samples = SamplesWithBodies(model),
+            .SongLength = static_cast<std::size_t>(end - model.Orders.begin()),
+            .TargetBytes = target_bytes,
+            .Title = model.Title};
+}
+
+ConversionReport Refused(Direction way, ConversionStatus status, std::string message,
+                         std::string reason) {
     ConversionReport report;
+    report.Way = way;
     report.Status = status;
     report.Message = std::move(message);
+    report.Reason = std::move(reason);
     return report;
 }
 
-std::string SummaryText(std::uint16_t channels, const std::string& patterns, std::size_t samples,
-                        std::uint64_t bytes) {
-    return std::to_string(channels) + " channels, " + patterns + ", " +
-           Plural(samples, "sample", "samples") + ", " + std::to_string(bytes) + " bytes";
+std::string SummaryText(Direction way, const SongFacts& song) {
+    const std::string patterns = way == Direction::ModToKvl
+                                     ? std::to_string(song.PatternsWritten) + " of " +
+                                           Plural(song.PatternsRead, "pattern", "patterns") +
+                                           " stored"
+                                     : Plural(song.PatternsWritten, "pattern", "patterns");
+    return std::to_string(song.Channels) + " channels, " + patterns + ", " +
+           Plural(song.Samples, "sample", "samples") + ", " + std::to_string(song.TargetBytes) +
+           " bytes";
 }
 
 void AddLossItem(std::vector<LossItem>& items, LossKind kind, std::size_t count,

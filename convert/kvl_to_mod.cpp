@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "convert/kvl_to_mod.h"
 
 #include <algorithm>
@@ -13,7 +14,8 @@
 namespace {
 
 ConversionReport NotSound(const std::string& reason) {
-    return Refused(ConversionStatus::NotAModule, std::string(NotSoundKvlModule) + reason);
+    return Refused(Direction::KvlToMod, ConversionStatus::NotAModule,
+                   std::string(NotSoundKvlModule) + reason, reason);
 }
 
 }  // namespace
@@ -31,7 +33,8 @@ ConversionReport ConvertKvlToMod(SongModel& model, ByteView kvl, std::uint64_t f
     TakeKvlFields(model, read.Module);
     std::string why_not = WhyModCannotHold(model);
     if (!why_not.empty()) {
-        return Refused(ConversionStatus::DoesNotFit, "cannot be held by a MOD module: " + why_not);
+        return Refused(Direction::KvlToMod, ConversionStatus::DoesNotFit,
+                       "cannot be held by a MOD module: " + why_not, why_not);
     }
     // What the header makes fits a MOD module, so it is no larger than the bytes a caller gives;
     // fewer bytes than the file's size mean that the file shrank while it was read.
@@ -43,6 +46,7 @@ ConversionReport ConvertKvlToMod(SongModel& model, ByteView kvl, std::uint64_t f
 
     const std::size_t stored = read.Module.PatternCount;
     ConversionReport report;
+    report.Way = Direction::KvlToMod;
     if (count_losses) {
         KvlToModLosses losses;
         TallyKvlToModLosses(model, stored, losses);
@@ -50,9 +54,6 @@ ConversionReport ConvertKvlToMod(SongModel& model, ByteView kvl, std::uint64_t f
             model.ChannelCount, UnfixedHeaderBytes(kvl.first<KvlLayout::HeaderSize>()), losses);
     }
     BuildModImage(model, stored, image);
-    report.TargetBytes = image.File.Bytes;
-    report.Summary =
-        SummaryText(model.ChannelCount, Plural(image.PatternsWritten, "pattern", "patterns"),
-                    SamplesWithBodies(model), image.File.Bytes);
+    report.Song = FactsOf(model, stored, image.PatternsWritten, image.File.Bytes);
     return report;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A KVL module's bytes into a MOD module: the header's checks, the refusal of what no MOD module
 // holds before anything else is taken, the load, the tally of what the MOD module loses when it is
 // asked for, and the MOD image, with what a run says of it. The one conversion of this direction:
@@ -14,6 +15,12 @@
 #include "mod/mod_layout.h"
 #include "song/song_model.h"
 #include "util/byte_view.h"
+#include "util/path_name.h"
+
+// How this direction names its files, for the programs and the page alike: a source without a "."
+// takes ".KVL", and the target is the source's name with ".MOD".
+inline constexpr NameRoles KvlToModNames = {.SourceExtension = ".KVL", .TargetExtension = ".MOD"};
+#include "util/shared_entry.h"
 
 // The most of a KVL file that a conversion can use: its header, the most stored patterns and 31
 // samples of the longest length a MOD module holds. A larger file is refused from its header.
@@ -28,5 +35,6 @@ inline constexpr std::string_view KvlToModMemory = "not enough memory to convert
 // must stay as they are while the image is in use. The model must be ready (OwnedSong::Ready).
 // The losses are counted only when asked for. On anything but Converted, `image` holds nothing to
 // write.
-ConversionReport ConvertKvlToMod(SongModel& model, ByteView kvl, std::uint64_t file_size,
-                                 bool count_losses, ModImage& image);
+VELDRAN_SHARED_ENTRY ConversionReport ConvertKvlToMod(SongModel& model, ByteView kvl,
+                                                      std::uint64_t file_size, bool count_losses,
+                                                      ModImage& image);

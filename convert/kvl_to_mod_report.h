@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report of a KVL to MOD conversion: one item for each kind of loss the song has on its way
 // into a MOD module, none for the others.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when groff has anything at all to say about a manual page, when man cannot render it
 # with the HEADINGS in their order (by default those of a program's page), or when its SEE ALSO
 # does not name every other program of the project.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the demo module: a short arrangement of a public-domain melody (the "Ode to Joy"
 // theme) for lead, bass and drum, with all three instruments synthesised here. The module is
 // made with the project's own MOD image and written with its own target writer.

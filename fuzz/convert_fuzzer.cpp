@@ -1,14 +1,19 @@
+// SPDX-License-Identifier: MIT
 // The fuzz target: the whole conversion of arbitrary bytes, as a verbose run does it (detection,
 // loading with the loss tally, the complete target image, the report), on the bytes in memory.
 // Every result is checked against what the source's bytes declare, read independently of the
-// converter; and every target must come back from kvl2mod's conversion and veldran's byte for byte,
-// the first law of the way back. A finding is a crash, a sanitizer report or a failed check.
+// converter; every target must come back from kvl2mod's conversion and veldran's byte for byte,
+// the first law of the way back; and kvl2mod's MOD module of it may differ from the source only
+// in bytes that the report names, with their counts, and kvl2mod's report may name only what
+// veldran's implies (the fifth and sixth laws, by the tests' own rules). A finding is a crash, a
+// sanitizer report or a failed check.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "convert/mod_to_kvl.h"
@@ -17,6 +22,7 @@
 #include "tests/support/allocation_watch.h"
 #include "tests/support/cell_rules.h"
 #include "tests/support/mod_builder.h"
+#include "tests/support/way_back_bytes.h"
 #include "util/byte_order.h"
 #include "util/sign_flip.h"
 
@@ -93,16 +99,28 @@ void CheckTarget(Span source, const ModFacts& facts, const SongModel& model,
     }
 }
 
-// The first law: kvl2mod's MOD module of the target, converted again, is the target.
-void CheckRoundTrip(Span target) {
+// The laws of the way back: kvl2mod's MOD module of the target, converted again, is the target;
+// it differs from the source only where the report says, and kvl2mod names nothing more.
+void CheckRoundTrip(Span source, const ConversionReport& report, Span target) {
     const ConversionRun back = ConvertWithKvl2Mod(target);
     Require(back.Report.Converted(), "kvl2mod does not convert a KVL module that veldran wrote");
     const ConversionRun again = ConvertWithVeldran(back.Target);
-    Require(again.Report.Converted() && again.Report.Warning.empty(),
+    Require(again.Report.Converted() && !again.Report.Truncated,
             "veldran does not read kvl2mod's MOD module back whole");
     Require(again.Target.size() == target.size() &&
                 std::equal(again.Target.begin(), again.Target.end(), target.begin()),
             "KVL to MOD to KVL is not the identity");
+    const WayBackBytes found = ClassifyWayBack(source, back.Target);
+    const std::string fifth = FifthLawFault(found, report.Losses, report.Truncated);
+    if (!fifth.empty()) {
+        std::fprintf(stderr, "%s\n", fifth.c_str());
+    }
+    Require(fifth.empty(), "the way back changes a byte that veldran -v does not name");
+    const std::string sixth = SixthLawFault(source, back.Report.Losses);
+    if (!sixth.empty()) {
+        std::fprintf(stderr, "%s\n", sixth.c_str());
+    }
+    Require(sixth.empty(), "kvl2mod names a loss that veldran's report does not");
 }
 
 void Convert(Span source) {
@@ -127,15 +145,15 @@ void Convert(Span source) {
                 "too many patterns are not refused as such");
         return;
     }
-    Require(report.Warning.empty() == (source.size() >= facts.DeclaredSize()),
+    Require(!report.Truncated == (source.size() >= facts.DeclaredSize()),
             "truncated is not the same as shorter than declared");
     const Bytes target = GatheredBytes(written.File);
-    Require(report.TargetBytes == target.size(), "the report's size is not the target's");
+    Require(report.Song.TargetBytes == target.size(), "the report's size is not the target's");
     CheckTarget(source, facts, song.Model, written, target);
     for (const LossItem& item : report.Losses) {
         Require(item.Count != 0 && !item.Text.empty(), "a loss item without a loss");
     }
-    CheckRoundTrip(target);
+    CheckRoundTrip(source, report, target);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fuzz/fuzz_support.h"
 
 #include <sys/mman.h>
@@ -86,7 +87,8 @@ ConversionRun ConvertWithVeldran(Span mod) {
     if (run.Report.Converted()) {
         run.Target = GatheredBytes(image.File);
         run.Patterns = image.PatternsStored;
-        Require(run.Target.size() == run.Report.TargetBytes, "the report's size is not the KVL's");
+        Require(run.Target.size() == run.Report.Song.TargetBytes,
+                "the report's size is not the KVL's");
     }
     return run;
 }
@@ -100,7 +102,8 @@ ConversionRun ConvertWithKvl2Mod(Span kvl) {
     if (run.Report.Converted()) {
         run.Target = GatheredBytes(image.File);
         run.Patterns = image.PatternsWritten;
-        Require(run.Target.size() == run.Report.TargetBytes, "the report's size is not the MOD's");
+        Require(run.Target.size() == run.Report.Song.TargetBytes,
+                "the report's size is not the MOD's");
     }
     return run;
 }

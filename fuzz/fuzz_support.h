@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: the check that ends a run with a finding, a memory file that stands
 // in for the disk of kvldump's run, and the two conversions run as the programs run them on the
 // bytes of a file: veldran's (MOD to KVL) and kvl2mod's (KVL to MOD), with their losses counted.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz target over kvl2mod's conversion: arbitrary bytes as a KVL file, converted as a
 // verbose run converts them (the header's checks, the refusal of what no MOD module holds, the
 // load, the tally of losses, the image, the report), with the file in memory. Each input must be
@@ -34,23 +35,33 @@ void CheckMod(Span kvl, const KvlFacts& facts, const ConversionRun& run) {
     Require(ParseModule(run.Target).has_value(), "the tests' reader does not take the MOD module");
 
     const ConversionRun back = ConvertWithVeldran(run.Target);
-    Require(back.Report.Converted() && back.Report.Warning.empty(),
+    Require(back.Report.Converted() && !back.Report.Truncated,
             "veldran does not read kvl2mod's MOD module back whole");
     // kvl2mod writes nothing that veldran drops, but a pattern break's row; the bytes after a NUL
-    // in a text, which it names as cut there (it writes the whole field, and a MOD reader may show
-    // them); and a song length above 128, the position of the KVL module's first end marker,
-    // which it keeps as it is.
-    const std::uint32_t break_rows = LossCount(back.Report, LossKind::BreakRowsDropped);
-    const std::uint32_t texts = LossCount(back.Report, LossKind::TextsAfterNul);
-    const std::uint32_t long_song = LossCount(back.Report, LossKind::LongSongLength);
-    Require(back.Report.Losses.size() ==
-                (break_rows != 0 ? 1u : 0u) + (texts != 0 ? 1u : 0u) + (long_song != 0 ? 1u : 0u),
-            "kvl2mod wrote what veldran drops");
+    // in a text, and spaces before it, which it names as cut there (it writes the whole field, and
+    // a MOD reader may show them); a song length above 128, the position of the KVL module's
+    // first end marker, which it keeps as it is; a loop it grew past its sample's end, which
+    // veldran cuts there again; and the order entry at the song's end, which it chooses by the
+    // patterns the KVL module stores, and which may then be another for veldran's KVL module.
+    const std::uint32_t break_rows = LossCount(back.Report, VELDRAN_LOSS_BREAK_ROWS_DROPPED);
+    const std::uint32_t texts = LossCount(back.Report, VELDRAN_LOSS_TEXTS_AFTER_NUL);
+    const std::uint32_t padded = LossCount(back.Report, VELDRAN_LOSS_TEXTS_PADDED_WITH_SPACES);
+    const std::uint32_t long_song = LossCount(back.Report, VELDRAN_LOSS_LONG_SONG_LENGTH);
+    const std::uint32_t cut_loops = LossCount(back.Report, VELDRAN_LOSS_LOOPS_CUT_AT_END);
+    const std::uint32_t entry = LossCount(back.Report, VELDRAN_LOSS_ORDER_ENTRY_AT_END);
+    std::size_t allowed = 0;
+    for (const std::uint32_t count : {break_rows, texts, padded, long_song, cut_loops, entry}) {
+        allowed += count != 0 ? 1 : 0;
+    }
+    Require(back.Report.Losses.size() == allowed, "kvl2mod wrote what veldran drops");
     Require(long_song == 0 || long_song == run.Target[ModLayout::SongLengthOffset],
             "veldran names a song length that kvl2mod did not write");
-    Require(texts <= LossCount(run.Report, LossKind::TitlesCut) +
-                         LossCount(run.Report, LossKind::NamesCut),
+    const std::uint32_t cut = LossCount(run.Report, VELDRAN_LOSS_TITLES_CUT) +
+                              LossCount(run.Report, VELDRAN_LOSS_NAMES_CUT);
+    Require(texts <= cut && padded <= cut,
             "veldran drops text after a NUL that kvl2mod did not name as cut");
+    Require(cut_loops <= LossCount(run.Report, VELDRAN_LOSS_LOOPS_GROWN_PAST_END),
+            "veldran cuts a loop that kvl2mod did not name as grown past its sample's end");
     if (NothingLost(run.Report) && break_rows == 0) {
         const KvlReadResult before = ReadKvl(kvl), after = ReadKvl(back.Target);
         Require(before.Ok() && after.Ok(), "a KVL module is not sound");

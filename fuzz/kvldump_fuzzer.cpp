@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz target over kvldump's listing: arbitrary bytes as the file whose listing is asked
 // for, through kvldump's whole run, with the file and both consoles in memory. Each input must be
 // refused with one line that says why, when its bytes, read independently of the project's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the fuzz targets' seed corpora, so that no binary seed is kept in the repository:
 //   DIRECTORY/mod: small MOD modules of 4, 6 and 8 channels, with and without samples, whole and
 //                  cut short, and whole ones as big as modules get: every pattern the store

@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: MIT
 #include "host/console.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 #include "util/host_rules.h"
@@ -7,6 +10,8 @@
 namespace {
 
 constexpr char LineEnd = '\n';
+// The pieces of a line that is written without memory: its parts and the line end.
+constexpr std::size_t MostPartsWithoutMemory = 4;
 
 }  // namespace
 
@@ -40,4 +45,17 @@ SystemError PrintText(const Console& console, std::string_view text) {
         text = host;
     }
     return WriteText(console.Handle, text);
+}
+
+SystemError PrintLineWithoutMemory(const Console& console,
+                                   std::span<const std::string_view> parts) {
+    std::array<ByteView, MostPartsWithoutMemory + 1> pieces;
+    std::size_t count = 0;
+    for (const std::string_view part :
+         parts.first(std::min(parts.size(), MostPartsWithoutMemory))) {
+        pieces[count++] = ByteView(reinterpret_cast<const std::uint8_t*>(part.data()), part.size());
+    }
+    pieces[count++] =
+        ByteView(reinterpret_cast<const std::uint8_t*>(HostLineEnd.data()), HostLineEnd.size());
+    return WriteAll(console.Handle, std::span(pieces).first(count));
 }

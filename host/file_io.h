@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system's file services, as the programs use them: open a source for reading, read at an
 // offset, write everything, find out what a name stands for, make the temporary file beside a
 // target, put it in the target's place, remove it. One implementation per system
@@ -65,17 +66,35 @@ enum class SourceStatus : std::uint8_t {
     Opened,
     CannotOpen,  // Error says why
     NotRegular,  // a directory, a device, a FIFO...: refused at once, never waited on
+    Terminal,    // a standard stream that is a terminal or console: a module is never read there
 };
 
 struct SourceFile {
     SourceStatus Status = SourceStatus::CannotOpen;
     SystemError Error = 0;
     OpenFile File;
-    std::uint64_t Size = 0;  // at the open
+    std::uint64_t Size = 0;  // at the open; for a file read in turn, not known (0)
+    // Whether the file is read in turn, from where it stands to its end (ReadNext), its size
+    // known only then: a pipe, a socket, a device named as a stream, or a file whose size the
+    // system gives as 0 (a file of /proc or /sys, made as it is read).
+    bool InTurn = false;
 };
 
+// The name that stands for the process's own standard stream, as most tools take it: standard
+// input where a source is opened, standard output where a target is written. A file of that name
+// is "./-".
+inline constexpr std::string_view StandardStreamName = "-";
+
+// Whether a name stands for a stream that the process already holds, whatever the disk says:
+// "-", and on POSIX /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N (what a
+// shell's process substitution hands over). Such a name is taken as typed, never given an
+// extension.
+bool NamesAHeldStream(std::string_view name);
+
 // Opens a regular file for reading. Anything else is refused without waiting for it (a FIFO
-// without a writer, a console) and without it becoming the process's controlling terminal.
+// without a writer, a console) and without it becoming the process's controlling terminal, but
+// a name that stands for a stream the process holds (NamesAHeldStream) is that stream, read in
+// turn: a pipe, a socket, a file, a device; never a terminal or a folder.
 SourceFile OpenSource(const std::string& name);
 
 struct ReadResult {
@@ -93,6 +112,10 @@ struct ReadResult {
 // end of the file or an error.
 ReadResult ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::uint8_t> destination);
 
+// Reads the next bytes of a file read in turn (SourceFile::InTurn), up to `destination.size()`,
+// going on after short reads until the end or an error.
+ReadResult ReadNext(const OpenFile& file, std::span<std::uint8_t> destination);
+
 // Writes every byte of every piece, in order, going on after short writes. 0, or the error of
 // the write that failed; a write that makes no progress counts as a full disk.
 [[nodiscard]] SystemError WriteAll(NativeFile file, std::span<const ByteView> pieces);
@@ -106,14 +129,49 @@ ReadResult ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::uin
 NativeFile StandardOutputFile();
 NativeFile StandardErrorFile();
 
+// Whether a target of that name is the very file that standard output is: "-" and the names of
+// the descriptor (/dev/stdout, /dev/fd/1), and on POSIX any name that holds the file, FIFO or
+// device that the output was sent to (a link, which the target writer replaces, is not followed).
+bool IsStandardOutput(const std::string& name);
+
 // A file name as the programs' name rules see it, by the host's rules, links followed: whether it
-// names a folder that exists (a target given as a folder).
+// names a folder that exists (a target given as a folder, a folder of sources).
 bool IsFolder(const std::string& name);
 
-// Every file whose last name component matches `pattern`'s (with "*" and "?", as Windows'
-// command line has them), in the folder that the rest of `pattern` names, in name order. Folders
-// are left out. Empty when nothing matches or the folder cannot be listed.
-std::vector<std::string> FilesMatching(const std::string& pattern);
+// What a name in a folder is, as a listing of the folder sees it: a link to a file is a file, a
+// link to a folder (a junction on Windows) is never gone into.
+enum class EntryKind : std::uint8_t {
+    File,    // a regular file, or a link to one
+    Folder,  // a folder itself
+    Other,   // a link to a folder, a device, a FIFO, a socket, a dangling link
+};
+
+struct FolderEntry {
+    std::string Name;  // the last component
+    EntryKind Kind = EntryKind::Other;
+    // Windows: a hidden or system file, which the system's own commands (dir, copy) pass over.
+    bool Hidden = false;
+};
+
+struct FolderListing {
+    SystemError Error = 0;  // why the folder could not be listed
+    std::vector<FolderEntry> Entries;
+};
+
+// Every name in `folder` ("" for the current one) but "." and "..", in name order: the order of
+// their bytes, or where case does not count the order of their folded names (FoldedCase).
+FolderListing ListFolder(const std::string& folder);
+
+// A name with every letter in one case, as the system compares names where case does not count
+// (Windows, for every letter and not only ASCII's: "Ü" and "ü" are one); the name itself where
+// case counts.
+std::string FoldedCase(std::string_view name);
+
+// Whether two names stand for one file now: the same name, or two links of one file.
+bool IsSameFile(const std::string& a, const std::string& b);
+
+// Makes a folder; 0 also when a folder of that name is there already.
+[[nodiscard]] SystemError MakeFolder(const std::string& name);
 
 // The target's side: what the target writer (host/target_file.h) does with the system, step by
 // step, each step in the target's folder as it was opened once.
@@ -122,11 +180,22 @@ std::vector<std::string> FilesMatching(const std::string& pattern);
 // every step happens relative to the folder's descriptor, so that a folder on the path that is
 // swapped for a link meanwhile cannot split one write over two folders; on Windows, where a
 // symbolic link takes a privilege to make, names are whole paths.
+// What the folder itself allows, as the target writer's plan needs it.
+struct FolderFacts {
+    // 0 when the folder was opened so that it can be synced (read access); otherwise why not: a
+    // folder that may be searched and written but not read is still one to write in.
+    SystemError SyncError = 0;
+    // The folder takes new names but gives none up (Linux's append-only attribute, chattr +a):
+    // a file made there can be neither renamed into place nor removed again.
+    bool AppendOnly = false;
+};
+
 struct TargetFolder {
     OpenFile Folder;   // POSIX: the folder; Windows: none
     std::string Name;  // the target as given
     std::string Path;  // the folder part of Name, up to its last separator ("" for the current)
     std::string Leaf;  // the last component
+    FolderFacts Facts;
 };
 
 [[nodiscard]] SystemError OpenTargetFolder(const std::string& target, TargetFolder& folder);
@@ -153,6 +222,14 @@ struct NameFacts {
     std::uint32_t Mode = 0;
     std::uint32_t Owner = 0;
     std::uint32_t Group = 0;
+    // For a regular file: its access ACL as the system keeps it (Linux's
+    // system.posix_acl_access), empty when it has none or the system knows no ACLs; AclError,
+    // when not 0, says why it could not be read.
+    std::vector<std::uint8_t> Acl{};
+    SystemError AclError = 0;
+    // For a regular file: attributes that keep it from being replaced (Linux's immutable or
+    // append-only, chattr +i or +a), whoever asks.
+    bool Unreplaceable = false;
     // For a stream that a name of the system stands for (/dev/stdout): the process's own.
     NativeFile StandardStream = NoFile;
 };
@@ -166,13 +243,14 @@ NameFacts LookAtTargetName(const std::string& name);
 enum class OpenedAs : std::uint8_t {
     Stream,    // a FIFO, a pipe, a device, a standard stream: written into
     Terminal,  // a terminal or console
+    Unread,    // a FIFO that no process has open to read: nothing would ever take the bytes
     Other,     // something else has taken the name since it was looked at
 };
 
 // Opens the stream that LookInFolder found at the target's name, to write into it: without
-// following a link that has taken the name meanwhile, without waiting for a device, and without
-// it becoming the process's controlling terminal; a FIFO without a reader yet is waited for, as
-// any writer of a FIFO waits. `opened` says what the open file is.
+// following a link that has taken the name meanwhile, without waiting for a device or for a
+// FIFO's reader, and without it becoming the process's controlling terminal. `opened` says what
+// the open file is.
 [[nodiscard]] SystemError OpenStream(const TargetFolder& folder, const NameFacts& facts,
                                      OpenFile& file, OpenedAs& opened);
 
@@ -204,6 +282,11 @@ struct TemporaryFile {
 
 // Gives an open file the mode bits `mode`, as they are (POSIX; nothing on Windows).
 [[nodiscard]] SystemError SetPermissions(const OpenFile& file, std::uint32_t mode);
+
+// Gives an open file the access ACL `acl`, as LookInFolder read it from another file; an empty
+// one takes away any access ACL the file has (one a folder's default ACL gave it). 0, or why
+// not; on a system that knows no ACLs, nothing to do.
+[[nodiscard]] SystemError SetAccessAcl(const OpenFile& file, std::span<const std::uint8_t> acl);
 
 // Makes what was written into the file durable on its disk.
 [[nodiscard]] SystemError SyncFile(const OpenFile& file);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file services on Windows, through the wide-character API: names are held as UTF-8 and go to
 // the system as UTF-16. Files are opened so that other programs may go on reading, writing,
 // renaming and deleting them meanwhile, as they may on POSIX.
@@ -41,6 +42,14 @@ std::wstring Wide(std::string_view text) {
     return std::wstring(wide.begin(), wide.end());
 }
 
+// Names of this length and more may be beyond what Windows takes without its long form: MAX_PATH
+// less the room of an 8.3 name, which is as far as a folder's name may go.
+constexpr std::size_t LongNameLength = MAX_PATH - 12;
+constexpr std::wstring_view LongPrefix = L"\\\\?\\";
+constexpr std::wstring_view LongUncPrefix = L"\\\\?\\UNC\\";
+constexpr std::wstring_view DevicePrefix = L"\\\\.\\";
+constexpr std::wstring_view UncPrefix = L"\\\\";
+
 std::string Narrow(std::wstring_view wide) {
     return Utf8FromUtf16(std::u16string(wide.begin(), wide.end()));
 }
@@ -71,6 +80,54 @@ bool IsConsole(HANDLE handle) {
     return GetConsoleMode(handle, &mode) != 0;
 }
 
+// What one ReadFile came to: the bytes it read, or the error that is not the end of the file
+// (ERROR_HANDLE_EOF, or ERROR_BROKEN_PIPE from a pipe whose writer has closed it).
+struct ReadOnce {
+    DWORD Got = 0;
+    DWORD Error = 0;
+};
+
+ReadOnce ReadOnceInto(const OpenFile& file, std::span<std::uint8_t> into, OVERLAPPED* place) {
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(into.size(), LargestTransfer));
+    ReadOnce once;
+    if (ReadFile(HandleOf(file.Handle), into.data(), wanted, &once.Got, place) == 0) {
+        const DWORD error = GetLastError();
+        once.Got = 0;
+        once.Error = error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? 0 : error;
+    }
+    return once;
+}
+
+// Reads into `destination` until it is full, the file ends or a read fails: `read_once(done)`
+// reads once into what is left after `done` bytes.
+template <typename Read>
+ReadResult ReadWhole(std::span<std::uint8_t> destination, const Read& read_once) {
+    ReadResult result{.Wanted = destination.size()};
+    while (result.Got < result.Wanted) {
+        const ReadOnce once = read_once(result.Got);
+        if (once.Error != 0) {
+            result.Error = static_cast<SystemError>(once.Error);
+            break;
+        }
+        if (once.Got == 0) {
+            break;
+        }
+        result.Got += once.Got;
+    }
+    return result;
+}
+
+// A handle of the process's own, duplicated so that it can be closed as any file is.
+OpenFile Duplicated(DWORD standard) {
+    HANDLE copy = nullptr;
+    const HANDLE process = GetCurrentProcess();
+    if (DuplicateHandle(process, GetStdHandle(standard), process, &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS) == 0) {
+        return OpenFile{};
+    }
+    return OpenFile(NativeOf(copy));
+}
+
 SystemError WriteConsoleCharacters(HANDLE console, std::string_view text) {
     const std::wstring wide = Wide(text);
     std::wstring_view rest = wide;
@@ -94,6 +151,38 @@ SystemError WriteConsoleCharacters(HANDLE console, std::string_view text) {
 }
 
 }  // namespace
+
+// The name as a whole path of Windows' own, for a file or folder of any length: of the usual form
+// where the system takes it so, and where it may be too long (past MAX_PATH, which only a machine
+// with long paths enabled takes), the long form "\\?\C:\..." or "\\?\UNC\server\share\...",
+// which takes a path as it is: so it is made whole first, "/" turned into "\" and "." and ".."
+// taken out, as Windows itself does with a name of the usual form.
+std::wstring WidePath(std::string_view name) {
+    std::wstring wide = Wide(name);
+    if (wide.size() < LongNameLength || wide.starts_with(LongPrefix) ||
+        wide.starts_with(DevicePrefix)) {
+        return wide;
+    }
+    std::wstring whole(wide.size() + MAX_PATH, L'\0');
+    DWORD length =
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(whole.size()), whole.data(), nullptr);
+    if (length >= whole.size()) {
+        whole.resize(length);
+        length =
+            GetFullPathNameW(wide.c_str(), static_cast<DWORD>(whole.size()), whole.data(), nullptr);
+    }
+    if (length == 0 || length >= whole.size()) {
+        return wide;
+    }
+    whole.resize(length);
+    if (whole.starts_with(LongPrefix) || whole.starts_with(DevicePrefix)) {
+        return whole;
+    }
+    if (whole.starts_with(UncPrefix)) {
+        return std::wstring(LongUncPrefix) + whole.substr(UncPrefix.size());
+    }
+    return std::wstring(LongPrefix) + whole;
+}
 
 std::string ErrorText(SystemError error) {
     wchar_t* buffer = nullptr;
@@ -143,39 +232,108 @@ SystemError OpenFile::Close() {
     return closed != 0 ? 0 : static_cast<SystemError>(GetLastError());
 }
 
+// A file has no name of its own that would say it is the output's: "-" alone is.
+bool IsStandardOutput(const std::string& name) {
+    return name == StandardStreamName;
+}
+
 bool IsFolder(const std::string& name) {
-    const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+    const DWORD attributes = GetFileAttributesW(WidePath(name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::vector<std::string> FilesMatching(const std::string& pattern) {
-    const std::size_t leaf = LastComponentStart(pattern);
-    const std::string folder = pattern.substr(0, leaf);
-    const std::string_view wanted = std::string_view(pattern).substr(leaf);
-    std::vector<std::string> files;
-    // Every name, matched here against the long name alone: the system's own matching also
-    // takes the short 8.3 names, so that "*.mod" would find "song.mode~1".
+FolderListing ListFolder(const std::string& folder) {
+    FolderListing listing;
+    // The long names alone: the system's own matching would also take the short 8.3 names.
+    std::string every = folder;
+    if (!every.empty() && !NamesAFolderByItsForm(every)) {
+        every += HostSeparator;
+    }
+    every += EveryName;
     WIN32_FIND_DATAW found{};
-    const HANDLE search =
-        FindFirstFileExW(Wide(folder + std::string(EveryName)).c_str(), FindExInfoBasic, &found,
-                         FindExSearchNameMatch, nullptr, 0);
+    const HANDLE search = FindFirstFileExW(WidePath(every).c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
-        return files;
+        listing.Error = static_cast<SystemError>(GetLastError());
+        return listing;
     }
     do {
         const std::string name = Narrow(found.cFileName);
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            MatchesWildcard(wanted, name, HostNamesIgnoreCase)) {
-            files.push_back(folder + name);
+        if (name == "." || name == "..") {
+            continue;
         }
+        const DWORD attributes = found.dwFileAttributes;
+        EntryKind kind = EntryKind::File;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            // A junction or a link to a folder is not gone into.
+            kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? EntryKind::Other
+                                                                    : EntryKind::Folder;
+        }
+        listing.Entries.push_back(
+            {.Name = name,
+             .Kind = kind,
+             .Hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0});
     } while (FindNextFileW(search, &found) != 0);
+    const DWORD error = GetLastError();
     FindClose(search);
-    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
-        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                            [&](char x, char y) { return lower(x) < lower(y); });
-    });
-    return files;
+    if (error != ERROR_NO_MORE_FILES) {
+        listing.Error = static_cast<SystemError>(error);
+    }
+    std::vector<std::pair<std::string, FolderEntry>> keyed;
+    keyed.reserve(listing.Entries.size());
+    for (FolderEntry& entry : listing.Entries) {
+        std::string key = FoldedCase(entry.Name);
+        keyed.emplace_back(std::move(key), std::move(entry));
+    }
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    listing.Entries.clear();
+    for (auto& [key, entry] : keyed) {
+        listing.Entries.push_back(std::move(entry));
+    }
+    return listing;
+}
+
+std::string FoldedCase(std::string_view name) {
+    const std::wstring wide = Wide(name);
+    if (wide.empty()) {
+        return {};
+    }
+    // Windows' own upper case of every letter, as its file systems compare names.
+    std::wstring upper(wide.size(), L'\0');
+    const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(),
+                                     static_cast<int>(wide.size()), upper.data(),
+                                     static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    if (length <= 0) {
+        return std::string(name);
+    }
+    upper.resize(static_cast<std::size_t>(length));
+    return Narrow(upper);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    // Opened without any access, only to ask which file each is.
+    const auto identity = [](const std::string& name, BY_HANDLE_FILE_INFORMATION& information) {
+        const OpenFile file(
+            NativeOf(CreateFileW(WidePath(name).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+        return file.IsOpen() &&
+               GetFileInformationByHandle(HandleOf(file.Handle), &information) != 0;
+    };
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    return identity(a, first) && identity(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
+SystemError MakeFolder(const std::string& name) {
+    if (CreateDirectoryW(WidePath(name).c_str(), nullptr) != 0) {
+        return 0;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS && IsFolder(name) ? 0 : static_cast<SystemError>(error);
 }
 
 SystemError OpenTargetFolder(const std::string& target, TargetFolder& folder) {
@@ -187,6 +345,9 @@ SystemError OpenTargetFolder(const std::string& target, TargetFolder& folder) {
 }
 
 NameFacts LookInFolder(const TargetFolder& folder) {
+    if (folder.Name == StandardStreamName) {
+        return {.Kind = NameKind::Stream, .StandardStream = StandardOutputFile()};
+    }
     if (folder.Leaf.empty()) {
         return {.Kind = NameKind::Directory};
     }
@@ -194,7 +355,7 @@ NameFacts LookInFolder(const TargetFolder& folder) {
     if (IsReservedDeviceName(folder.Leaf)) {
         return {.Kind = NameKind::Terminal};
     }
-    const std::wstring wide = Wide(folder.Name);
+    const std::wstring wide = WidePath(folder.Name);
     // Opened without any access, only to ask what it is: that neither disturbs a device nor
     // conflicts with a program that holds the file open. Backup semantics let a directory open,
     // and a link is followed: a symbolic link takes a privilege to make.
@@ -234,8 +395,28 @@ NameFacts LookAtTargetName(const std::string& name) {
     return LookInFolder(folder);
 }
 
+bool NamesAHeldStream(std::string_view name) {
+    return name == StandardStreamName;
+}
+
 SourceFile OpenSource(const std::string& name) {
     SourceFile source;
+    // Standard input, whatever it is: a pipe, a file, NUL; never the console.
+    if (NamesAHeldStream(name)) {
+        source.File = Duplicated(STD_INPUT_HANDLE);
+        if (!source.File.IsOpen()) {
+            source.Error = static_cast<SystemError>(GetLastError());
+            return source;
+        }
+        if (IsConsole(HandleOf(source.File.Handle))) {
+            source.Status = SourceStatus::Terminal;
+            source.File = OpenFile{};
+            return source;
+        }
+        source.Status = SourceStatus::Opened;
+        source.InTurn = true;
+        return source;
+    }
     // CON, COM1.MOD: a console or a port in every folder, never a file, and not opened to be
     // told apart (an open of a port may wait for it).
     if (IsReservedDeviceName(std::string_view(name).substr(LastComponentStart(name)))) {
@@ -245,7 +426,7 @@ SourceFile OpenSource(const std::string& name) {
     // Opening a console, a serial port or a pipe never waits; only reading would, and nothing but
     // a file on a disk is read. Backup semantics let a directory open, to be told apart.
     source.File =
-        OpenFile(NativeOf(CreateFileW(Wide(name).c_str(), GENERIC_READ, ShareAll, nullptr,
+        OpenFile(NativeOf(CreateFileW(WidePath(name).c_str(), GENERIC_READ, ShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
     if (!source.File.IsOpen()) {
         source.Error = static_cast<SystemError>(GetLastError());
@@ -273,35 +454,24 @@ SourceFile OpenSource(const std::string& name) {
 }
 
 ReadResult ReadAt(const OpenFile& file, std::uint64_t offset, std::span<std::uint8_t> destination) {
-    ReadResult result{.Wanted = destination.size()};
-    while (result.Got < result.Wanted) {
-        const std::uint64_t at = offset + result.Got;
-        const ReadFaultLimit limit = LimitByReadFault(at, result.Wanted - result.Got);
+    return ReadWhole(destination, [&](std::size_t done) -> ReadOnce {
+        const std::uint64_t at = offset + done;
+        const ReadFaultLimit limit = LimitByReadFault(at, destination.size() - done);
         if (limit.Readable == 0) {
-            result.Error = limit.Error;
-            break;
+            return {.Got = 0, .Error = static_cast<DWORD>(limit.Error)};
         }
         // The offset goes with each read, as pread's does.
         OVERLAPPED place{};
         place.Offset = static_cast<DWORD>(at);
         place.OffsetHigh = static_cast<DWORD>(at >> 32);
-        const auto wanted =
-            static_cast<DWORD>(std::min<std::size_t>(limit.Readable, LargestTransfer));
-        DWORD got = 0;
-        if (ReadFile(HandleOf(file.Handle), destination.data() + result.Got, wanted, &got,
-                     &place) == 0) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_HANDLE_EOF) {
-                result.Error = static_cast<SystemError>(error);
-            }
-            break;
-        }
-        if (got == 0) {
-            break;
-        }
-        result.Got += got;
-    }
-    return result;
+        return ReadOnceInto(file, destination.subspan(done, limit.Readable), &place);
+    });
+}
+
+ReadResult ReadNext(const OpenFile& file, std::span<std::uint8_t> destination) {
+    return ReadWhole(destination, [&](std::size_t done) {
+        return ReadOnceInto(file, destination.subspan(done), nullptr);
+    });
 }
 
 SystemError WriteAll(NativeFile file, std::span<const ByteView> pieces) {
@@ -343,9 +513,18 @@ NativeFile StandardErrorFile() {
     return NativeOf(GetStdHandle(STD_ERROR_HANDLE));
 }
 
-SystemError OpenStream(const TargetFolder& folder, const NameFacts&, OpenFile& file,
+SystemError OpenStream(const TargetFolder& folder, const NameFacts& facts, OpenFile& file,
                        OpenedAs& opened) {
-    file = OpenFile(NativeOf(CreateFileW(Wide(folder.Name).c_str(), GENERIC_WRITE,
+    // Standard output, whatever it is: a pipe, a file, NUL; never the console.
+    if (facts.StandardStream != NoFile) {
+        file = Duplicated(STD_OUTPUT_HANDLE);
+        if (!file.IsOpen()) {
+            return static_cast<SystemError>(GetLastError());
+        }
+        opened = IsConsole(HandleOf(file.Handle)) ? OpenedAs::Terminal : OpenedAs::Stream;
+        return 0;
+    }
+    file = OpenFile(NativeOf(CreateFileW(WidePath(folder.Name).c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr)));
     if (!file.IsOpen()) {
@@ -377,9 +556,9 @@ SystemError CreateTemporary(const TargetFolder& folder, std::uint32_t, Temporary
         file.Watched = {.Folder = NoFile, .Name = InFolder(folder, NextTemporaryName(state))};
         // CREATE_NEW makes the file itself, never opening what a planted link points to. Shared
         // for deletion, so that an interrupt can remove it while it is being written.
-        file.File =
-            OpenFile(NativeOf(CreateFileW(Wide(file.Watched.Name).c_str(), GENERIC_WRITE, ShareAll,
-                                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+        file.File = OpenFile(
+            NativeOf(CreateFileW(WidePath(file.Watched.Name).c_str(), GENERIC_WRITE, ShareAll,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
         error = file.File.IsOpen() ? ERROR_SUCCESS : GetLastError();
     }
     if (error == ERROR_SUCCESS) {
@@ -399,6 +578,11 @@ SystemError SetPermissions(const OpenFile&, std::uint32_t) {
     return 0;
 }
 
+// A new file takes its rights from its folder: no ACL is carried from the file it replaces.
+SystemError SetAccessAcl(const OpenFile&, std::span<const std::uint8_t>) {
+    return 0;
+}
+
 SystemError SyncFile(const OpenFile& file) {
     return FlushFileBuffers(HandleOf(file.Handle)) != 0 ? 0
                                                         : static_cast<SystemError>(GetLastError());
@@ -408,7 +592,8 @@ SystemError PutInPlace(const TargetFolder& folder, const TemporaryFile& temporar
     // A target that another program holds open, or that is a directory, is refused here; one
     // that exists, where nothing is to be replaced, too, whatever the case of its name.
     const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING : 0;
-    return MoveFileExW(Wide(temporary.Watched.Name).c_str(), Wide(folder.Name).c_str(), flags) != 0
+    return MoveFileExW(WidePath(temporary.Watched.Name).c_str(), WidePath(folder.Name).c_str(),
+                       flags) != 0
                ? 0
                : static_cast<SystemError>(GetLastError());
 }
@@ -418,7 +603,7 @@ bool IsNameTaken(SystemError error) {
 }
 
 SystemError RemoveTemporary(const TargetFolder&, const TemporaryFile& temporary) {
-    return DeleteFileW(Wide(temporary.Watched.Name).c_str()) != 0
+    return DeleteFileW(WidePath(temporary.Watched.Name).c_str()) != 0
                ? 0
                : static_cast<SystemError>(GetLastError());
 }

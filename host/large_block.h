@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Blocks for what a program holds of a file: a source read whole. A large one (256 KB or more)
 // comes in huge pages where the system has them, asked for as the system wants to be asked: on
 // Linux an aligned anonymous mapping of whole huge pages marked for them, so that reading the

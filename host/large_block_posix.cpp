@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Large blocks on Linux: an anonymous mapping of whole huge pages, advised to be backed by them.
 #include <sys/mman.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Large blocks on Windows: its large pages are for programs that hold a privilege that users are
 // not given, so every block is a plain one.
 #include "host/large_block.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a program arranges about its own process: signals that must not end it halfway through a
 // write, and the temporary file that is removed when a signal ends it after all.
 #pragma once

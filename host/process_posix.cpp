@@ -1,10 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The process's signals on a POSIX system.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <vector>
 
 #include "host/process.h"
 
@@ -20,33 +20,37 @@ static_assert(std::atomic<const WatchedName*>::is_always_lock_free);
 constexpr int SignalsMadeErrors[] = {SIGPIPE, SIGXFSZ};
 
 // Every signal whose default action ends the process (with or without a core dump) and that a
-// program may catch, besides those above. The real-time signals end it by default too.
-std::vector<int> EndingSignals() {
-    std::vector<int> signals = {
-        SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE, SIGUSR1,
-        SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,
+// program may catch, besides those above; the real-time signals, which end it by default too,
+// come after them. Held in a fixed table, so that preparing the process takes no memory.
+constexpr int NamedEndingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE, SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,
 #ifdef SIGPOLL
-        SIGPOLL,
+    SIGPOLL,
 #endif
 #ifdef SIGPWR
-        SIGPWR,
+    SIGPWR,
 #endif
 #ifdef SIGSTKFLT
-        SIGSTKFLT,
+    SIGSTKFLT,
 #endif
-    };
-    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-        signals.push_back(signal_number);
+};
+
+// Calls `each` with every ending signal's number.
+template <typename Each>
+void ForEachEndingSignal(const Each& each) {
+    for (const int signal_number : NamedEndingSignals) {
+        each(signal_number);
     }
-    return signals;
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        each(signal_number);
+    }
 }
 
 sigset_t EndingSet() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal_number : EndingSignals()) {
-        sigaddset(&set, signal_number);
-    }
+    ForEachEndingSignal([&](int signal_number) { sigaddset(&set, signal_number); });
     return set;
 }
 
@@ -88,14 +92,14 @@ void PrepareProcess() {
     struct sigaction action {};
     action.sa_handler = RemoveTemporaryAndEnd;
     action.sa_mask = EndingSet();
-    for (const int signal_number : EndingSignals()) {
+    ForEachEndingSignal([&](int signal_number) {
         struct sigaction previous {};
         // A signal the shell told us to ignore (nohup, a background job) stays ignored, and one
         // that already has a handler keeps it.
         if (::sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_DFL) {
             ::sigaction(signal_number, &action, nullptr);
         }
-    }
+    });
 }
 
 void WatchTemporary(const WatchedName& watched) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process's console events on Windows. Ctrl+C, Ctrl+Break and the closing of the console
 // window end a program; the watched temporary file is removed first. The system calls the
 // handler on a thread of its own, while the program goes on, so the name is guarded by a lock
@@ -6,7 +7,6 @@
 
 #include "host/process.h"
 #include "host/windows_api.h"
-#include "util/wide_text.h"
 
 namespace {
 
@@ -63,9 +63,9 @@ void PrepareProcess() {
 }
 
 void WatchTemporary(const WatchedName& watched) {
-    const std::u16string wide = Utf16FromUtf8(watched.Name);
+    const std::wstring wide = WidePath(watched.Name);
     HoldEndingSignals();
-    watched_temporary.assign(wide.begin(), wide.end());
+    watched_temporary = wide;
     ReleaseEndingSignals();
 }
 

@@ -1,4 +1,6 @@
+// SPDX-License-Identifier: MIT
 // The entry of a program on a POSIX system, where the arguments already are bytes.
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -7,6 +9,14 @@
 
 int main(int argc, char** argv) {
     PrepareProcess();
-    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    return ProgramEntry(arguments);
+    try {
+        const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+        return ProgramEntry(arguments);
+    } catch (const std::bad_alloc&) {
+        return ProgramOutOfMemory();
+    }
+}
+
+Launch HowLaunched() {
+    return Launch::Command;
 }

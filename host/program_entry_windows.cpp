@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The entry of a program on Windows: the system hands the arguments over as UTF-16, and the
 // program holds them as UTF-8 (linked with -municode, which makes wmain the entry). A program
 // started from Explorer (a module dropped on it, a double-click) has a console of its own that
 // closes the moment it ends: it waits for a key first, so that what it said can be read.
 #include <cwchar>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,17 +55,32 @@ void WaitForKey() {
     }
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-    PrepareProcess();
+// The program's run, with its arguments as UTF-8.
+int RunWithArguments(int argc, wchar_t** argv) {
     std::vector<std::string> held;
     held.reserve(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
     for (int i = 1; i < argc; ++i) {
         held.push_back(Utf8FromUtf16(std::u16string(argv[i], argv[i] + std::wcslen(argv[i]))));
     }
     const std::vector<std::string_view> arguments(held.begin(), held.end());
-    const int code = ProgramEntry(arguments);
+    return ProgramEntry(arguments);
+}
+
+}  // namespace
+
+// A program alone in its console was started by Explorer: a drop on it, or a double-click.
+Launch HowLaunched() {
+    return ConsoleGoesWithProgram() ? Launch::Dropped : Launch::Command;
+}
+
+int wmain(int argc, wchar_t** argv) {
+    PrepareProcess();
+    int code = 0;
+    try {
+        code = RunWithArguments(argc, argv);
+    } catch (const std::bad_alloc&) {
+        code = ProgramOutOfMemory();
+    }
     if (ConsoleGoesWithProgram()) {
         const Console console =
             IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)) ? StandardOutput() : StandardError();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The read fault a test may inject (InjectReadFault in file_io.h), as both file services apply
 // it: a read stops short of the fault's offset and fails there.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kvl/cell_text.h"
 
 #include <array>
@@ -83,6 +84,15 @@ void AppendCellText(std::string& text, PackedCell cell) {
         AppendHex(text, fields.Code, 1);
         AppendHex(text, fields.Parameter, 2);
     }
+}
+
+std::string_view NameOfEffect(EffectCode code) {
+    for (const EffectName& effect : EffectNames) {
+        if (effect.Code == code) {
+            return effect.Name;
+        }
+    }
+    return {};
 }
 
 std::string EffectLegend() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pattern cells as a tracker shows them: "C#2 01 40 B04" for note, instrument (1-based),
 // volume and effect with its parameter, all numbers in hex, and "---", "..", "..." for the
 // fields a cell leaves empty. Every packed cell has a form of its own, odd values included.
@@ -5,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "song/packed_cell.h"
 
@@ -21,3 +23,7 @@ void AppendCellText(std::string& text, PackedCell cell);
 
 // One line naming every effect code a KVL module uses.
 std::string EffectLegend();
+
+// The name of effect code `code` as EffectLegend gives it ("set speed"); empty for a code that
+// names no effect.
+std::string_view NameOfEffect(EffectCode code);

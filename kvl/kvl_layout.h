@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The KVL module's on-disk layout, written by the KVL writer and read by the KVL reader. All
 // multi-byte numbers are little-endian; offsets are from the start of the file unless they are
 // named "In..." (relative to one sample record or text field).

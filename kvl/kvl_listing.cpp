@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kvl/kvl_listing.h"
 
 #include <algorithm>
@@ -81,8 +82,13 @@ void ListOrders(std::string& listing, const KvlModule& module) {
 }
 
 void ListSamples(std::string& listing, const KvlModule& module) {
+    // What the conversions' summaries count as samples, those with a body, and the slots the
+    // table lists, which a name alone puts in use.
     const auto used = std::count_if(module.Samples.begin(), module.Samples.end(), SlotInUse);
-    AddLine(listing, "Samples: " + Plural(static_cast<std::size_t>(used), "slot", "slots") +
+    const auto bodies = std::count_if(module.Samples.begin(), module.Samples.end(),
+                                      [](const KvlSample& sample) { return sample.Length != 0; });
+    AddLine(listing, "Samples: " + std::to_string(bodies) + " with a body, " +
+                         Plural(static_cast<std::size_t>(used), "slot", "slots") +
                          " in use; slot and volume in hex, lengths in bytes");
     if (used == 0) {
         return;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing of a sound KVL module, one section at a time: stable and column-aligned, so that
 // two listings compare well with diff. A listing is built whole in memory and written at once,
 // so that even 64 patterns cost one system call rather than one per line.
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "kvl/kvl_reader.h"
+#include "util/shared_entry.h"
 
 // What a program says when a listing's memory cannot be had, before the file's name.
 inline constexpr std::string_view ListingMemory = "not enough memory to list";
@@ -22,7 +24,8 @@ enum class ListingPart : std::uint8_t {
 
 // The listing of `module`, whose Patterns view its stored patterns: the parts asked for, and for
 // OnePattern the stored pattern `pattern`, which must be one of them.
-std::string ListKvlModule(const KvlModule& module, ListingPart part, std::size_t pattern = 0);
+VELDRAN_SHARED_ENTRY std::string ListKvlModule(const KvlModule& module, ListingPart part,
+                                               std::size_t pattern = 0);
 
 // The sections a listing is made of. Each adds whole lines, each ended by '\n', to `listing`.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kvl/kvl_loader.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A KVL module into the song model, for a conversion: first the fields of the header and sample
 // table, then the stored patterns and the bodies. The two steps are apart so that a run can look at
 // the slots in between and refuse a song before anything else of it is taken.

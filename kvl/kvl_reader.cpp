@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kvl/kvl_reader.h"
 
 #include <algorithm>
@@ -44,12 +45,16 @@ std::size_t KvlModule::PatternBytes() const {
     return PatternCount * ::PatternBytes(ChannelCount);
 }
 
+bool HasKvlSignature(std::span<const std::uint8_t> file) {
+    return file.size() >= SignatureOffset + SignatureSize &&
+           std::equal(std::begin(Signature), std::end(Signature), file.begin() + SignatureOffset);
+}
+
 KvlReadResult ReadKvlHeader(std::span<const std::uint8_t> header, std::uint64_t size) {
     // Every way out returns this one result, so that it is made in the caller's place: a
     // module's fields are some 20 KB, mostly text.
     KvlReadResult result;
-    if (header.size() >= SignatureSize &&
-        !std::equal(std::begin(Signature), std::end(Signature), header.begin() + SignatureOffset)) {
+    if (header.size() >= SignatureSize && !HasKvlSignature(header)) {
         result.Reason = "the signature is not \"KV\"";
         return result;
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The KVL reader: gives back a KVL file's fields, or the reason the bytes are not a sound KVL
 // module. The header and sample table are checked against the file's size before anything else
 // is read, so a reader can refuse a file, or size what it loads, from its first 3,197 bytes. It
@@ -53,6 +54,10 @@ struct KvlReadResult {
 
     bool Ok() const { return Reason.empty(); }
 };
+
+// Whether a file begins as a KVL module does, with its signature "KV": a KVL module, sound or
+// not, as a folder's files are told apart and a target is judged before it is replaced.
+bool HasKvlSignature(std::span<const std::uint8_t> file);
 
 // Every check that the header and sample table allow, against the size of the whole file.
 // `header` is the file's first bytes, HeaderSize of them or the whole file when it is shorter.

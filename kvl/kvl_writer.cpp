@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kvl/kvl_writer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The KVL writer: the bytes of a KVL module for a loaded song, as a short list of pieces: the
 // header and sample table built here, then the stored patterns straight from the model's store and
 // the bodies from the bytes the song was read from, marked to go out with their sign flipped

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 #include "kvldump/dump_options.h"
 
 #include <charconv>
 #include <limits>
 #include <utility>
 
+#include "cli/messages.h"
 #include "cli/options.h"
 #include "util/escaped_text.h"
 
@@ -16,14 +18,6 @@ DumpOptions Wrong(std::string problem) {
     options.Action = DumpAction::Usage;
     options.Problem = std::move(problem);
     return options;
-}
-
-// An argument as a message shows it: in quotes, made safe to print.
-std::string Quoted(std::string_view argument) {
-    std::string text(1, '"');
-    text += DisplayName(argument);
-    text += '"';
-    return text;
 }
 
 bool AllDigits(std::string_view text) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of kvldump: which file to show and how much of it.
 #pragma once
 

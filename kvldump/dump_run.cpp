@@ -1,13 +1,20 @@
+// SPDX-License-Identifier: MIT
 #include "kvldump/dump_run.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "cli/file_names.h"
 #include "cli/messages.h"
+#include "cli/source_bytes.h"
 #include "kvl/kvl_listing.h"
 #include "kvldump/dump_options.h"
 #include "kvldump/module_file.h"
 #include "util/escaped_text.h"
+#include "util/host_rules.h"
+#include "util/path_name.h"
 
 namespace {
 
@@ -50,6 +57,8 @@ std::string ReadProblem(const ModuleFile& file, const std::string& name) {
             return "cannot open " + name + ": not a regular file";
         case ModuleFileStatus::CannotRead:
             return "cannot read " + name + ": " + ErrorText(file.Error);
+        case ModuleFileStatus::Terminal:
+            return "cannot read " + name + ": " + std::string(NotReadFromTerminal);
         case ModuleFileStatus::NotSound:
             return name + " " + std::string(NotSoundKvlModule) + file.Reason;
         case ModuleFileStatus::Read:
@@ -58,8 +67,9 @@ std::string ReadProblem(const ModuleFile& file, const std::string& name) {
     return {};
 }
 
-DumpExit List(const DumpOptions& options, const std::string& name, Messages& messages) {
-    const ModuleFile file = ReadModuleFile(options.File);
+DumpExit List(const DumpOptions& options, const std::string& path, Messages& messages) {
+    const std::string name = DisplayName(path);
+    const ModuleFile file = ReadModuleFile(path);
     switch (file.Status) {
         case ModuleFileStatus::Read:
             break;
@@ -67,6 +77,7 @@ DumpExit List(const DumpOptions& options, const std::string& name, Messages& mes
             return Fail(messages, ReadProblem(file, name), DumpExit::NotSound);
         case ModuleFileStatus::CannotOpen:
         case ModuleFileStatus::NotRegular:
+        case ModuleFileStatus::Terminal:
         case ModuleFileStatus::CannotRead:
             return Fail(messages, ReadProblem(file, name), DumpExit::CannotOpen);
     }
@@ -79,6 +90,30 @@ DumpExit List(const DumpOptions& options, const std::string& name, Messages& mes
     SayWhole(messages, ListKvlModule(module, options.Part, options.Pattern),
              "cannot write the listing");
     return DumpExit::Shown;
+}
+
+// The one FILE; or, where the program expands wildcards itself (Windows, whose command line does
+// not), every file a FILE with "*" or "?" matches, in name order, each listing after a line with
+// its name where there are several; the highest exit code is the run's.
+DumpExit ListAll(const DumpOptions& options, Messages& messages) {
+    if (!HostExpandsWildcards || !HasWildcard(options.File)) {
+        return List(options, options.File, messages);
+    }
+    const std::vector<std::string> files = FilesMatching(AsTheHostTakesIt(options.File));
+    if (files.empty()) {
+        return Fail(messages, "no file matches " + DisplayName(options.File), DumpExit::CannotOpen);
+    }
+    DumpExit worst = DumpExit::Shown;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files.size() > 1) {
+            if (i > 0) {
+                Say(messages, "");
+            }
+            Say(messages, DisplayName(files[i]) + ":");
+        }
+        worst = std::max(worst, List(options, files[i], messages));
+    }
+    return worst;
 }
 
 DumpExit Dump(const DumpOptions& options, Messages& messages) {
@@ -96,12 +131,12 @@ DumpExit Dump(const DumpOptions& options, Messages& messages) {
         case DumpAction::Dump:
             break;
     }
-    const std::string name = DisplayName(options.File);
     // A listing is built in memory, which a small limit on the process's memory can refuse.
     try {
-        return List(options, name, messages);
+        return ListAll(options, messages);
     } catch (const std::bad_alloc&) {
-        return Fail(messages, std::string(ListingMemory) + " " + name, DumpExit::OutOfMemory);
+        return Fail(messages, std::string(ListingMemory) + " " + DisplayName(options.File),
+                    DumpExit::OutOfMemory);
     }
 }
 
@@ -110,5 +145,14 @@ DumpExit Dump(const DumpOptions& options, Messages& messages) {
 DumpExit RunKvlDump(std::span<const std::string_view> arguments, const Console& out,
                     const Console& errors) {
     Messages messages{.Out = out, .Errors = errors, .ComplaintPrefix = Program};
-    return FinalExit(messages, Dump(ParseDumpOptions(arguments), messages), DumpExit::CannotWrite);
+    return UnlessMemoryRunsOut(messages, OutOfMemoryWords, DumpExit::OutOfMemory, [&] {
+        return FinalExit(messages, Dump(ParseDumpOptions(arguments), messages),
+                         DumpExit::CannotWrite);
+    });
+}
+
+DumpExit KvlDumpOutOfMemory(const Console& errors) {
+    Messages messages{.Out = errors, .Errors = errors, .ComplaintPrefix = Program};
+    ComplainWithoutMemory(messages, OutOfMemoryWords);
+    return DumpExit::OutOfMemory;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run of kvldump: from its command line to a listing of one KVL module on standard output,
 // or one line on the error console saying why not, and the exit code.
 #pragma once
@@ -20,3 +21,7 @@ enum class DumpExit : int {
 // every complaint to `errors`.
 DumpExit RunKvlDump(std::span<const std::string_view> arguments, const Console& out,
                     const Console& errors);
+
+// How kvldump ends where memory runs out before its run begins: the line that says so, on
+// `errors`, and the code.
+DumpExit KvlDumpOutOfMemory(const Console& errors);

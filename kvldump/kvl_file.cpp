@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kvldump/kvl_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A KVL file read from the disk in the order its checks allow: the header and sample table first,
 // checked against the file's own size before anything else is read, then only the parts that a
 // program asks for, each straight into memory of the program's own. A read that fails is the

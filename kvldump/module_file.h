@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: MIT
 // The parts of a KVL file that a listing shows, read from the file: the header and sample table,
 // checked against the file's own size before anything else is read, then the stored patterns.
 // The sample bodies are never read, so a listing needs the same memory whatever the samples
-// weigh, and a file that is not a KVL module is refused after its first 3,197 bytes.
+// weigh, and a file that is not a KVL module is refused after its first 3,197 bytes. A stream
+// (standard input, a pipe a shell hands over) is read to its end in turn, its bodies counted and
+// let go, so that its size is known for the checks.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@ enum class ModuleFileStatus : std::uint8_t {
     Read,
     CannotOpen,  // Error says why
     NotRegular,  // a directory, a device, a FIFO...
+    Terminal,    // a standard stream that is a terminal: a module is not read there
     CannotRead,  // Error says why
     NotSound,    // Reason says why
 };

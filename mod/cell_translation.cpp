@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mod/cell_translation.h"
 
 #include <algorithm>
@@ -60,9 +61,34 @@ constexpr auto BuildNotes() {
 }
 
 constexpr auto NoteOfPeriod = BuildNotes();
+
+constexpr bool EveryModPeriodGivesItsNote() {
+    for (std::size_t note = 0; note < NoteCount; ++note) {
+        if (NoteOfPeriod[ModPeriodTable[note]] != note) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(EveryModPeriodGivesItsNote(), "a period of the way back would give another note");
+
+constexpr auto BuildPeriodsComingBack() {
+    std::array<bool, PeriodRange> back{};
+    back[0] = true;
+    for (const std::uint16_t period : ModPeriodTable) {
+        back[period] = true;
+    }
+    return back;
+}
+
+constexpr auto PeriodsComingBack = BuildPeriodsComingBack();
 constexpr auto EffectBits = BuildEffectBits();
 
 }  // namespace
+
+bool PeriodComesBack(std::uint16_t period) {
+    return period < PeriodRange && PeriodsComingBack[period];
+}
 
 PackedCell TranslateCell(std::uint32_t value) {
     const ModCellFields mod = SplitModCell(value);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pattern cell translation, both ways: one 4-byte MOD cell into one PackedCell (the period
 // becomes a note number from the period table, the instrument becomes zero-based, set volume
 // moves into the volume field and the other effects are renumbered or dropped), and a PackedCell
@@ -20,6 +21,21 @@ inline constexpr std::array<std::uint16_t, NoteCount> PeriodTable = {
     428,  404,  381,  360,  340,  321,  303,  286,  270,  254,  240, 229,  //
     214,  202,  191,  180,  170,  160,  151,  143,  135,  127,  120, 113,  //
     107,  101,  95,   90,   85,   80,   76,   71,   67,   64,   60,  57,
+};
+
+// The periods the way back writes for the 60 notes: what MOD trackers write for them at finetune
+// 0, so that a note comes back as the tracker wrote it and plays in tune with the notes a musician
+// types in later. Rows 1 to 3 are the three octaves of the classic tracker's table (226 where
+// KVL's table has 229, 320 for 321, ...); rows 0 and 4 are those octaves doubled and halved
+// (rounded down), as the trackers that reach beyond three octaves have them. Each lies in the
+// range of periods that TranslateCell takes to its note (cell_translation.cpp checks it), so a
+// KVL module that goes back to MOD and is converted again comes out the same.
+inline constexpr std::array<std::uint16_t, NoteCount> ModPeriodTable = {
+    1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 906,  //
+    856,  808,  762,  720,  678,  640,  604,  570,  538,  508,  480, 453,  //
+    428,  404,  381,  360,  339,  320,  302,  285,  269,  254,  240, 226,  //
+    214,  202,  190,  180,  170,  160,  151,  143,  135,  127,  120, 113,  //
+    107,  101,  95,   90,   85,   80,   75,   71,   67,   63,   60,  56,
 };
 
 // Effect numbers of a MOD cell.
@@ -102,6 +118,10 @@ constexpr std::optional<EffectCode> EffectCodeOf(ModEffect effect) {
     return std::nullopt;
 }
 
+// Whether a MOD cell's period comes back from its way back as it is: 0 (no note), or a period of
+// ModPeriodTable.
+bool PeriodComesBack(std::uint16_t period);
+
 // Pure: the PackedCell of the MOD cell with big-endian value `value`.
 PackedCell TranslateCell(std::uint32_t value);
 
@@ -141,7 +161,7 @@ constexpr std::optional<ModEffect> ModEffectOf(std::uint8_t code) {
     return std::nullopt;
 }
 
-// The way back, rule by rule: note k becomes PeriodTable[k] (none: period 0), instrument i
+// The way back, rule by rule: note k becomes ModPeriodTable[k] (none: period 0), instrument i
 // becomes i + 1 (none: 0), an effect code its MOD effect with the same parameter, and a volume
 // in a cell without an effect becomes set volume, at most 64. Every packed cell that
 // TranslateCell makes comes back to the same MOD meaning, and TranslateCell takes it back to
@@ -149,7 +169,7 @@ constexpr std::optional<ModEffect> ModEffectOf(std::uint8_t code) {
 constexpr CellBack CellBackOf(const CellFields& fields) {
     CellBack back;
     if (fields.Note < NoteCount) {
-        back.Cell.Period = PeriodTable[fields.Note];
+        back.Cell.Period = ModPeriodTable[fields.Note];
     } else if (fields.Note != NoNote) {
         back.Losses |= NoteWithoutPeriod;
     }

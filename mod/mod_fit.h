@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether a song fits a MOD module: what keeps it out of one altogether, known from the slots
 // alone so that a run refuses before it reads or allocates any body, and what the MOD writer
 // (mod/mod_writer.h) can keep of it only in part, tallied kind by kind for a verbose report.

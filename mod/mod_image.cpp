@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mod/mod_image.h"
 
 #include <algorithm>
@@ -40,7 +41,10 @@ void PutModText(std::span<std::uint8_t> field, std::string_view text) {
     const std::size_t kept = std::min(field.size(), text.size());
     std::copy_n(text.begin(), kept, field.begin());
     std::fill(field.begin() + static_cast<std::ptrdiff_t>(kept), field.end(), std::uint8_t{0});
-    for (std::size_t end = kept; end > 0 && field[end - 1] == Space; --end) {
+    // Spaces and NUL bytes at the end of a text are its padding, which a MOD field writes as NUL
+    // bytes: a text that ends "ab \0 " goes in as "ab", as a MOD reader gives it back.
+    for (std::size_t end = kept; end > 0 && (field[end - 1] == Space || field[end - 1] == 0);
+         --end) {
         field[end - 1] = 0;
     }
 }

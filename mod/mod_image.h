@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A MOD module as the pieces of one gathered write: the header built here from its raw fields,
 // then the pattern bytes and the signed bodies from wherever their owner keeps them. The MOD
 // writer fills the fields from a song; the generators of the demo, the benchmark's modules and
@@ -41,7 +42,8 @@ struct ModHeaderFields {
 };
 
 // A text in a fixed field, as trackers write one: its first bytes, as many as the field holds,
-// then NUL bytes to the field's end; spaces at the end of what is kept become NUL bytes too.
+// then NUL bytes to the field's end; spaces and NUL bytes at the end of what is kept are NUL
+// bytes too.
 void PutModText(std::span<std::uint8_t> field, std::string_view text);
 
 // The field of a signature such as "M.K.".

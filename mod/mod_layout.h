@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MOD module's on-disk layout: the 31-sample MOD format, read by the MOD reader and written by
 // the MOD writer. All multi-byte numbers are
 // big-endian. Offsets are from the start of the file unless they are named "In..." (relative to

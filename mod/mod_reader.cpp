@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mod/mod_reader.h"
 
 #include <algorithm>

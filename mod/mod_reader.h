@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MOD reader: loads a whole MOD module, held in memory, into the song model, translating every
 // pattern cell into the store. The bodies stay where they are, each slot viewing its own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MOD writer: a song model as a 31-sample MOD module, the inverse of the MOD reader. Every
 // song the MOD reader makes comes back as the same song; of any other, the writer keeps what a
 // MOD module can hold, and makes the least change where it cannot (mod/mod_fit.h counts each).

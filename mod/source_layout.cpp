@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "mod/source_layout.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Source layout detection: which MOD layout, if any, the four signature bytes name, and how
 // many channels it has; and the other way, the signature a MOD module is written with.
 #pragma once

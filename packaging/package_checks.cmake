@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Read by cpack before it makes a package. A Debian package installs into /usr, and the library's
 # veldran.pc and CMake package name the prefix of the build they come from: a build for another
 # prefix makes no Debian package.

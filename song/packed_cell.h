@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packed pattern cell of the song model and of the KVL format: one unsigned 32-bit value,
 // stored least significant byte first, with bits 0-5 note (63 none), 6-12 instrument (127
 // none), 13-19 volume (127 none), 20-23 effect code (15 none), 24-31 effect parameter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shape of a pattern, the same in the song model and in both file formats: 64 rows of one
 // 4-byte cell per channel, rows one after another; and the channel counts a song may have.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song model: the in-memory song of a conversion. It is a KVL module without its header: the
 // 63 slots, the 256-entry order list and the store of packed cells are the KVL module's own
 // fields, so there is no neutral model to look for. A reader fills it from a module's bytes (MOD

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One MOD cell into one packed cell and back: notes, instruments, the volume field and effects.
 #include <gtest/gtest.h>
 

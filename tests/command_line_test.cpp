@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run as a user meets it: the banner, the options, the name count, and the refusals that end
 // a run before anything is converted.
 #include <gtest/gtest.h>
@@ -84,25 +85,34 @@ TEST(CommandLine, EveryManualPageExplainsTheExitCodesOfItsProgramsHelp) {
     }
 }
 
+// No name, or three and more with no folder last: the usage, and where several names were given,
+// how to give them.
 TEST(CommandLine, WrongArgumentCountsPrintTheUsageAndTouchNoFile) {
-    const std::vector<std::vector<std::string>> wrong = {{}, {"A", "B", "C"}, {"A", "B", "C", "D"}};
-    for (const auto& arguments : wrong) {
+    const std::string usage = "Usage: VELDRAN <modname[.MOD]> [<kvlname[.KVL]>]";
+    const std::string several = "To convert several modules, name a folder last.";
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> wrong = {
+        {{}, Said(usage)},
+        {{"A", "B", "C"}, {"", std::string(VeldranBanner), usage, several}},
+        {{"A", "B", "C", "D"}, {"", std::string(VeldranBanner), usage, several}},
+    };
+    for (const auto& [arguments, said] : wrong) {
         TempDir dir;
         WriteFile(dir / "A.MOD", ModBuilder(4).Build());
         const RunOutput run = RunIn(dir.Path, arguments);
         EXPECT_EQ(run.Code, ConverterExit::Usage);
-        EXPECT_EQ(run.Lines, Said("Usage: VELDRAN <modname[.MOD]> [<kvlname[.KVL]>]"));
+        EXPECT_EQ(run.Lines, said);
         EXPECT_EQ(FilesIn(dir.Path), std::vector<std::string>{"A.MOD"});
     }
 }
 
+// (A name typed as a folder's is a folder of sources; "FOLDER" is not one, and FOLDER.MOD, which
+// it stands for, is no file.)
 TEST(CommandLine, ASourceThatIsMissingOrNotARegularFileIsNotFound) {
     TempDir dir;
     std::filesystem::create_directory(dir / "FOLDER.MOD");
     WriteFile(dir / "FILE.MOD", ModBuilder(4).Build());
     // The last two name a folder that is not there, and one that is a file.
-    for (const std::string name :
-         {"MISSING", "FOLDER", "FOLDER.MOD", "GONE/SONG", "FILE.MOD/SONG"}) {
+    for (const std::string name : {"MISSING", "FOLDER", "GONE/SONG", "FILE.MOD/SONG"}) {
         const RunOutput run = RunIn(dir.Path, {name});
         EXPECT_EQ(run.Code, ConverterExit::CannotOpen) << name;
         EXPECT_EQ(run.Lines, Said("File not found.")) << name;
@@ -200,8 +210,8 @@ TEST(CommandLine, HelpShowsTheUsageEveryArgumentAndOptionAndTheExitCodes) {
             help += run.Lines[i] + "\n";
         }
         for (const std::string_view entry :
-             {"  modname ", "  kvlname ", "  -h, --help ", "  -V, --version ", "  -v, --verbose ",
-              "  -- ", "Exit codes:"}) {
+             {"  modname ", "  kvlname ", "  folder ", "  -h, --help ", "  -V, --version ",
+              "  -v, --verbose ", "  -r, --recursive ", "  -- ", "Exit codes:"}) {
             EXPECT_NE(help.find(std::string("\n") + std::string(entry)), std::string::npos)
                 << entry;
         }
@@ -241,7 +251,11 @@ TEST(CommandLine, AnUnknownOptionOrAWrongNameCountBesideOptionsIsAUsageError) {
         WriteFile(dir / "-x.mod", ModBuilder(4).Build());
         const RunOutput run = RunIn(dir.Path, arguments);
         EXPECT_EQ(run.Code, ConverterExit::Usage) << arguments[0];
-        EXPECT_EQ(run.Lines, Said(VeldranUsage)) << arguments[0];
+        std::vector<std::string> said = Said(VeldranUsage);
+        if (arguments.size() == 4) {
+            said.push_back("To convert several modules, name a folder last.");
+        }
+        EXPECT_EQ(run.Lines, said) << arguments[0];
         EXPECT_EQ(FilesIn(dir.Path), (std::vector<std::string>{"-x.mod", "SONG.MOD"}));
     }
 }
@@ -260,7 +274,8 @@ TEST(CommandLine, NamesAreFoundBetweenOptionsInAnyPosition) {
         {{"--", "-x.mod"}, "-x.mod", "-x.KVL", false},
         {{"-v", "--", "-x.mod", "-out"}, "-x.mod", "-out.KVL", true},
         {{"--", "-v"}, "-v.MOD", "-v.KVL", false},
-        {{"-"}, "-.MOD", "-.KVL", false},  // a lone "-" is a name like any other
+        // A lone "-" is standard input (a stream test's case); a file of that name is "./-".
+        {{"./-"}, "-.MOD", "-.KVL", false},
     };
     for (const auto& c : cases) {
         TempDir dir;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run from source to target for the sources that need an answer of their own: truncated
 // files, files that cannot be read, and songs with more patterns than a KVL module holds.
 #include <gtest/gtest.h>

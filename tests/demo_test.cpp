@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demo module in the repository is what its generator makes.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fourth law of the way back: what kvl2mod cannot take leaves the disk as it was. Every
 // reason the KVL reader gives, each song no MOD module can hold, every read that fails: one line
 // on standard error, no target, no temporary file, and an existing target byte for byte as it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvl2mod as a user meets it: the names it reads and writes, the silence of a success, the
 // verbose report and each of its loss lines, the help, the version, and the one-line complaints
 // of a command line or a source it cannot take.
@@ -26,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-const std::string UsageTail = " (Usage: kvl2mod [-v] [--sync] [--] SOURCE [TARGET])";
+const std::string UsageTail = " (Usage: kvl2mod [-v] [-r] [--sync] [--] SOURCE... [TARGET])";
 
 // A KVL module as veldran writes it: two stored patterns and a looped sample.
 Bytes SmallKvl() {
@@ -54,7 +55,7 @@ TEST(Kvl2Mod, NamesFollowVeldransRulesWithTheRolesSwapped) {
         {{"SONG.KVL", "theme.mod"}, "SONG.KVL", "theme.mod"},
         {{"SONG", ""}, "SONG.KVL", "SONG.MOD"},  // an empty TARGET is none
         {{"--", "-x.kvl"}, "-x.kvl", "-x.MOD"},
-        {{"-"}, "-.KVL", "-.MOD"},
+        {{"./-"}, "-.KVL", "-.MOD"},  // a lone "-" is standard input
 #ifdef _WIN32
         {{"v1.2\\tune"}, "v1.2\\tune.KVL", "v1.2\\tune.MOD"},  // "\" separates directories here
 #else
@@ -249,13 +250,14 @@ TEST(Kvl2Mod, HelpAndVersionGoToStandardOutput) {
         const Kvl2ModOutput run = RunKvl2ModIn(dir.Path, arguments);
         EXPECT_EQ(run.Code, ConverterExit::Shown);
         ASSERT_FALSE(run.Lines.empty());
-        EXPECT_EQ(run.Lines[0], "Usage: kvl2mod [-v] [--sync] [--] SOURCE [TARGET]");
+        EXPECT_EQ(run.Lines[0], "Usage: kvl2mod [-v] [-r] [--sync] [--] SOURCE... [TARGET]");
         std::string help = "\n";
         for (const std::string& line : run.Lines) {
             help += line + "\n";
         }
-        for (const std::string entry : {"  SOURCE ", "  TARGET ", "  -h, --help ",
-                                        "  -V, --version ", "  -v, --verbose ", "  -- "}) {
+        for (const std::string entry :
+             {"  SOURCE ", "  TARGET ", "  -h, --help ", "  -V, --version ", "  -v, --verbose ",
+              "  -r, --recursive ", "  -- "}) {
             EXPECT_NE(help.find("\n" + entry), std::string::npos) << entry;
         }
         for (int code = 0; code <= 7; ++code) {
@@ -290,9 +292,9 @@ TEST(Kvl2Mod, AWrongCommandLineIsOneLineOnStandardErrorAndTouchesNoFile) {
         {{"SONG", "--bogus"}, "unknown option \"--bogus\""},
         {{"-vh", "SONG"}, "unknown option \"-vh\""},
         {{"-\x1b[1m", "SONG"}, "unknown option \"-\\x1B[1m\""},
-        {{"SONG", "B", "C"}, "one SOURCE and one TARGET at most, and \"C\" is a third name"},
+        {{"SONG", "B", "C"}, "\"C\" is no folder: to convert several modules, name a folder last"},
         {{"SONG", "B", "--", "-\n"},
-         "one SOURCE and one TARGET at most, and \"-\\x0A\" is a third name"},
+         "\"-\\x0A\" is no folder: to convert several modules, name a folder last"},
     };
     for (const auto& [arguments, problem] : cases) {
         TempDir dir;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a KVL file back, and the reasons a file is not a sound KVL module.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The KVL file as written, byte by byte at its offsets.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kvldump as a user meets it: the listing of a module, the cells and names in it, the options,
 // and the one line that says why a file is not shown.
 #include <gtest/gtest.h>
@@ -86,6 +87,7 @@ TEST(KvlDump, ListsTheHeaderOrderListSamplesAndEveryRowOfAStoredPattern) {
     module.SetSample(4, "", Bytes(10, 0));
     module.Samples[4].LoopStartWords = 1;
     module.Samples[4].LoopLengthWords = 3;
+    module.Samples[6].Name = "a name alone";  // in use, without a body
     TempDir dir;
     WriteFile(dir / "T.KVL", Converted(module));
 
@@ -102,10 +104,11 @@ TEST(KvlDump, ListsTheHeaderOrderListSamplesAndEveryRowOfAStoredPattern) {
         "    0:   0   1   0   1   0   1   0   1   0   1   0   1   0   1   0   1",
         "   16:   0   1",
         "",
-        "Samples: 2 slots in use; slot and volume in hex, lengths in bytes",
+        "Samples: 2 with a body, 3 slots in use; slot and volume in hex, lengths in bytes",
         "Slot      Length  Loop start    Loop end  Volume  Name",
         R"(  01           4           0           0      30  "lead                  ")",
         R"(  05          10           2           8      40  "                      ")",
+        R"(  07           0           0           0      40  "a name alone          ")",
         "",
         "Cells: note, instrument (its sample slot), volume, effect and parameter, in hex; ---, "
         ".., ... are empty",
@@ -116,12 +119,13 @@ TEST(KvlDump, ListsTheHeaderOrderListSamplesAndEveryRowOfAStoredPattern) {
         "Pattern 0",
         "Row | Channel 1     | Channel 2     | Channel 3     | Channel 4",
     };
+    const std::size_t rows = expected.size();
     for (std::size_t row = 0; row < 64; ++row) {
         expected.push_back(EmptyRow(row));
     }
-    expected[19] = " 00 | C-1 01 20 ... | --- .. .. ... | --- .. .. ... | --- .. .. ...";
-    expected[24] = " 05 | --- .. .. ... | B-4 .. .. 200 | --- .. .. ... | --- .. .. ...";
-    expected[82] = " 63 | --- .. .. ... | --- .. .. ... | --- .. .. ... | C-0 1F .. 006";
+    expected[rows + 0] = " 00 | C-1 01 20 ... | --- .. .. ... | --- .. .. ... | --- .. .. ...";
+    expected[rows + 5] = " 05 | --- .. .. ... | B-4 .. .. 200 | --- .. .. ... | --- .. .. ...";
+    expected[rows + 63] = " 63 | --- .. .. ... | --- .. .. ... | --- .. .. ... | C-0 1F .. 006";
     EXPECT_EQ(dump.Lines, expected);
 }
 

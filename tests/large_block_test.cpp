@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs' large blocks, which a source is read into whole: in huge pages where the system
 // has them, plain blocks otherwise; and a source whose block cannot be had.
 #include <gtest/gtest.h>

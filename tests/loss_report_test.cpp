@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The verbose report: what it counts in the source, and the lines a run prints with -v.
 #include <gtest/gtest.h>
 
@@ -69,20 +70,31 @@ TEST(ModToKvlLosses, EachCellCountsWhereItsInformationIsLostAndOnlyThere) {
     }
 }
 
-TEST(ModToKvlLosses, OnlySamplesWithABodyCountAndOnlyTheFinetuneNibble) {
+// A sample's settings by what the way back does with them: a finetune byte other than 0 is lost
+// whole, a loop past the end is lost or cut, and in an empty slot either is a setting the slot
+// cannot keep; a loop length of 0 comes back as 1, with a body or without.
+TEST(ModToKvlLosses, EachSampleSettingCountsWhereTheWayBackChangesIt) {
     struct Case {
         std::uint16_t LengthWords;
         std::uint8_t Finetune;
         std::uint16_t LoopStartWords, LoopLengthWords;
-        std::uint32_t Finetunes, LoopsPastEnd;
+        std::uint32_t Finetunes, LoopsPastEnd, LoopsCut, LengthsZero, ZeroWithoutBody, Empty;
     };
     const std::vector<Case> cases = {
-        {100, 0, 0, 1, 0, 0},        {100, 0x01, 0, 1, 1, 0},
-        {100, 0x0F, 0, 1, 1, 0},     {100, 0x10, 0, 1, 0, 0},  // the high nibble is not finetune
-        {100, 0, 99, 2, 0, 0},   // starts on the last word: still inside
-        {100, 0, 100, 2, 0, 1},  // starts at the end
-        {100, 0, 500, 0xFFFF, 0, 1}, {100, 0, 100, 1, 0, 0},  // a loop of one word is no loop
-        {100, 0, 100, 0, 0, 0},      {0, 0x05, 0, 4, 0, 0},   // no body: nothing to lose
+        {100, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+        {100, 0x01, 0, 1, 1, 0, 0, 0, 0, 0},
+        {100, 0x10, 0, 1, 1, 0, 0, 0, 0, 0},  // the high nibble is no finetune, but is lost
+        {100, 0, 99, 2, 0, 0, 1, 0, 0, 0},    // from the last word, one word past the end
+        {100, 0, 98, 2, 0, 0, 0, 0, 0, 0},    // ends at the end
+        {100, 0, 100, 2, 0, 1, 0, 0, 0, 0},   // starts at the end
+        {100, 0, 500, 0xFFFF, 0, 1, 0, 0, 0, 0},
+        {100, 0, 50, 0xFFFF, 0, 0, 1, 0, 0, 0},  // start and length above 65,535 words
+        {100, 0, 100, 1, 0, 0, 0, 0, 0, 0},      // a loop of one word is no loop
+        {100, 0, 100, 0, 0, 0, 0, 1, 0, 0},
+        {0, 0, 0, 0, 0, 0, 0, 1, 1, 0},
+        {0, 0x05, 0, 1, 0, 0, 0, 0, 0, 1},
+        {0, 0, 0, 4, 0, 0, 0, 0, 0, 1},
+        {0, 0, 7, 1, 0, 0, 0, 0, 0, 0},  // a loop start alone comes back as it is
     };
     for (const auto& c : cases) {
         ModBuilder module;
@@ -96,9 +108,14 @@ TEST(ModToKvlLosses, OnlySamplesWithABodyCountAndOnlyTheFinetuneNibble) {
         TallyModHeaderLosses(tally, std::span<const std::uint8_t, ModLayout::HeaderSize>(
                                         file.data(), ModLayout::HeaderSize));
         const std::string label = std::to_string(c.LengthWords) + " " + std::to_string(c.Finetune) +
-                                  " " + std::to_string(c.LoopStartWords);
+                                  " " + std::to_string(c.LoopStartWords) + " " +
+                                  std::to_string(c.LoopLengthWords);
         EXPECT_EQ(tally.Finetunes, c.Finetunes) << label;
         EXPECT_EQ(tally.LoopsPastEnd, c.LoopsPastEnd) << label;
+        EXPECT_EQ(tally.LoopsCutAtEnd, c.LoopsCut) << label;
+        EXPECT_EQ(tally.LoopLengthsZero, c.LengthsZero) << label;
+        EXPECT_EQ(tally.LoopLengthsZeroWithoutBody, c.ZeroWithoutBody) << label;
+        EXPECT_EQ(tally.EmptySlotSettings, c.Empty) << label;
     }
 }
 
@@ -182,7 +199,7 @@ TEST(VerboseReport, TheTextAndRestartLinesSayWhatIsLost) {
         tally.RestartPosition = c.Restart;
         std::vector<std::string> lines;
         std::vector<std::uint32_t> counts;
-        for (const LossItem& item : ModToKvlLossItems(tally)) {
+        for (const LossItem& item : ModToKvlLossItems(tally, 20, 4)) {
             lines.push_back(item.Text);
             counts.push_back(item.Count);
         }
@@ -242,8 +259,10 @@ TEST(VerboseReport, ASongWithEachLossOnceGetsEachLineOnce) {
                   "  1 pattern break (Dxx) to a row other than 0 now goes to row 0",
                   "  1 set volume above 64 (C41-CFF) limited: low 7 bits, at most 64 (C80 gives 0)",
                   "  1 note with a period above 1712 (below the lowest note) lost",
-                  "  1 sample with a non-zero finetune: finetune ignored",
+                  "  2 samples with a non-zero finetune: finetune ignored",
                   "  1 sample loop starts at or beyond its sample's end: the loop is lost",
+                  "  1 sample loop ends past its sample's end: the KVL loop ends there",
+                  "  1 slot without a body holds a finetune or a loop: not kept",
                   "  restart position 1: the KVL song restarts from position 0",
                   "  1 name and the title hold bytes after a NUL byte: dropped",
               }));
@@ -306,17 +325,15 @@ TEST(VerboseReport, ASongThatLosesNothingGetsOnlyTheSummary) {
     ModBuilder module(8);
     module.SetOrders({0});
     module.SetCell(0, 0, 0, {.Period = 1712, .Instrument = 31, .Effect = 12, .Parameter = 64});
-    module.SetCell(0, 1, 7, {.Period = 57, .Effect = 13, .Parameter = 0});
+    module.SetCell(0, 1, 7, {.Period = 56, .Effect = 13, .Parameter = 0});
     module.SetCell(0, 2, 3, {.Effect = 15, .Parameter = 6});
     module.SetSample(0, "", Bytes(64, 3)).LoopStartWords = 31;
     module.Samples[0].LoopLengthWords = 1;
-    module.Samples[1].Finetune = 7;  // an empty slot: nothing heard, nothing lost
-    // Spaces after a NUL come back as the padding; 127 is what trackers write for no restart.
-    module.Title = std::string("title\0   ", 9);
-    module.Samples[2].Name = std::string("\0\0 ", 3);
+    module.Samples[1].LoopStartWords = 7;  // an empty slot's loop start alone is kept
+    // Text padded with NUL bytes, as trackers write it; 127 is what the way back writes too.
+    module.Title = std::string("title\0\0\0", 8);
+    module.Samples[2].Name = std::string("a name", 6);
     module.RestartByte = 127;
-    // A pattern after the highest one in the order list is not read, and not counted.
-    module.SetCell(1, 0, 0, {.Effect = 8, .Parameter = 0x80});
     TempDir dir;
     WriteFile(dir / "SONG.MOD", module.Build());
     const RunOutput run = RunIn(dir.Path, {"--verbose", "SONG", "SONG.KVL"});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The way back as kvl2mod writes it: KVL modules built here, converted by the run, and the MOD
 // file read back with the tests' own MOD reader. Every expected value is worked out here from
 // the mapping's rules, not by the project's translation.
@@ -91,9 +92,12 @@ TEST(WriteMod, TheWorkedCellExamples) {
         // the empty cell, and a note without a period
         {{}, {0x00, 0x00, 0x00, 0x00}},
         {{.Note = 61, .Instrument = 4}, {0x00, 0x00, 0x50, 0x00}},
-        // the last note, instrument 126 becomes 127; the volume beside an effect is lost
+        // the last note (period 56, not KVL's 57), instrument 126 becomes 127; the volume
+        // beside an effect is lost
         {{.Note = 59, .Instrument = 126, .Volume = 30, .Code = 13, .Parameter = 0x42},
-         {0x70, 0x39, 0xF3, 0x42}},
+         {0x70, 0x38, 0xF3, 0x42}},
+        // B-2 as trackers write it: 226, where KVL's own table has 229
+        {{.Note = 35}, {0x00, 0xE2, 0x00, 0x00}},
     };
     KvlBuilder kvl;
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -125,6 +129,8 @@ TEST(WriteMod, TitleAndNamesTakeTheirFieldsWithTrailingSpacesAsNul) {
         {"exactly twenty bytes  ", "exactly twenty bytes", "exactly twenty bytes" + nul + nul},
         {"a" + nul + "b", "a" + nul + "b" + std::string(17, '\0'),
          "a" + nul + "b" + std::string(19, '\0')},
+        // Spaces and NUL bytes at the end are padding alike: no space is left before the NUL.
+        {"ab " + nul + " ", "ab" + std::string(18, '\0'), "ab" + std::string(20, '\0')},
     };
     for (const Case& c : cases) {
         KvlBuilder kvl;
@@ -232,7 +238,7 @@ TEST(WriteMod, TheOrderListKeepsItsEntriesAndNamesEveryStoredPattern) {
         EXPECT_EQ(converted.Mod.Patterns.size(), c.Patterns * 256 * c.Channels) << c.Label;
         for (std::size_t p = 0; p < c.Patterns; ++p) {
             const ModCell cell = converted.Mod.Cell(p, 63, c.Channels - 1);
-            EXPECT_EQ(cell.Period, p < c.Stored ? TablePeriods[p] : 0)
+            EXPECT_EQ(cell.Period, p < c.Stored ? TrackerPeriods[p] : 0)
                 << c.Label << " pattern " << p;
         }
     }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Taking the command line apart: which arguments are options, which are names, and which
 // request decides when several are given.
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST(ParseCommandLine, SyncAndTheHostsOwnHelpSwitch) {
     EXPECT_EQ(synced.Names, (std::vector<std::string_view>{"A", "B"}));
     EXPECT_FALSE(ParseCommandLine(std::vector<std::string_view>{"A", "--", "--sync"}).Sync);
 
-    const bool windows = !HostHelpSwitch.empty();
+    const bool windows = !HostHelpSwitches.empty();
     const std::vector<std::string_view> asked = {"SONG", "/?"};
     const CommandLine line = ParseCommandLine(asked);
     EXPECT_EQ(line.Asked, windows ? Request::Help : Request::Convert);
@@ -88,6 +89,7 @@ TEST(ParseCommandLine, SyncAndTheHostsOwnHelpSwitch) {
     const std::vector<std::string_view> after_end = {"--", "/?"};
     EXPECT_EQ(ParseCommandLine(after_end).Asked, Request::Convert);
     EXPECT_EQ(AsksForHelp("/?"), windows);
+    EXPECT_EQ(AsksForHelp("-?"), windows);
     EXPECT_TRUE(AsksForHelp("-h") && AsksForHelp("--help"));
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A module built here, converted by the run and read back with the KVL reader: every field and
 // every cell is what the source held, through the conversion's documented rules. The expected
 // values are worked out here from those rules, not by the converter's own translation.

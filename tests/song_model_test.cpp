@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The song model's slots, its pattern store and the last used pattern.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signature test at byte 1080.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a MOD module into the song model.
 #include <gtest/gtest.h>
 
@@ -245,7 +246,7 @@ TEST(ConvertModToKvl, SilenceThatCannotBeHadForAShortSourceIsOutOfMemory) {
         EXPECT_EQ(image.File.PieceCount, 0u);
         const ConversionReport again = ConvertModToKvl(song.Model, source, false, image);
         EXPECT_EQ(again.Status, ConversionStatus::Converted);
-        EXPECT_EQ(again.Warning, TruncatedWarning);
+        EXPECT_TRUE(again.Truncated);
         EXPECT_EQ(image.Silence != nullptr, true);
     }
     EXPECT_EQ(BlocksInUse(), blocks);

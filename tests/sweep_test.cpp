@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole runs over damaged copies of a module with samples, for 4, 6 and 8 channels: every
 // truncation length at and around each boundary of its layout with a dense spread between, and
 // thousands of random corruptions from fixed seeds. Every run must end with a defined answer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the two converters do with their targets where POSIX has something Windows has not: file
 // size limits and full file systems, devices, FIFOs, terminals and the standard streams by name,
 // users, owners, modes and ACLs, symbolic links planted by another user, signals in the middle of
@@ -5,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <stdio.h>
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -98,16 +101,6 @@ int AsNobody(const std::function<bool()>& body) {
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : SignalBase + WTERMSIG(status);
-}
-
-// Whether `name` holds a file of `prefix`, such as a temporary ".veldran-".
-bool HoldsFileStartingWith(const fs::path& folder, const std::string& prefix) {
-    for (const std::string& name : FilesIn(folder)) {
-        if (name.starts_with(prefix)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 class PosixTargetFile : public testing::TestWithParam<Converter> {
@@ -226,14 +219,16 @@ TEST_P(PosixTargetFile, AFifoWhoseReaderStopsEarlyIsABrokenPipe) {
     TempDir dir;
     WriteFile(dir / Source("SONG"), converter.LargeSource());  // more than a pipe holds
     ASSERT_EQ(::mkfifo((dir / Target("pipe")).c_str(), 0600), 0);
+    // The reader is there before the program, takes a little once it writes, and goes.
+    const int reader = ::open((dir / Target("pipe")).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
     StartedProgram started;
     StartProgram({.Program = converter.Program(),
                   .Directory = dir.Path,
                   .Arguments = {"SONG", Target("pipe")}},
                  started);
-    // The reader takes a little and goes; the program's open waits for it.
-    const int reader = ::open((dir / Target("pipe")).c_str(), O_RDONLY);
-    ASSERT_GE(reader, 0);
+    pollfd ready = {.fd = reader, .events = POLLIN, .revents = 0};
+    ASSERT_EQ(::poll(&ready, 1, 10000), 1);
     std::uint8_t some[100];
     EXPECT_EQ(::read(reader, some, sizeof some), static_cast<ssize_t>(sizeof some));
     ::close(reader);
@@ -249,8 +244,9 @@ TEST_P(PosixTargetFile, AFifoWhoseReaderStopsEarlyIsABrokenPipe) {
 // The names as a user types them. "/dev/null" has no ".", but an existing device takes no
 // extension: nothing named /dev/null.KVL may appear, and a full device is reported, not taken
 // for success. The names of the process's own streams stand for those streams, whatever is
-// open there: the file the output goes to, a socket; and a standard output that is closed is a
-// write that fails, with nothing created.
+// open there: the file the output goes to, a socket, each holding the module alone, every word
+// of the run gone to standard error; and a standard output that is closed is a write that fails,
+// with nothing created.
 TEST_P(PosixTargetFile, TypedDeviceAndStreamNamesAreWrittenIntoAsTyped) {
     TempDir dir;
     WriteFile(dir / Source("SONG"), converter.Source());
@@ -272,10 +268,18 @@ TEST_P(PosixTargetFile, TypedDeviceAndStreamNamesAreWrittenIntoAsTyped) {
     EXPECT_EQ(full.Complaints,
               Lines{CannotWriteLine(converter, "/dev/full", "No space left on device")});
 
-    // The output goes to a file: the bytes follow what the program said there.
-    const ConverterRun into_file = Run(dir.Path, {"SONG", "/dev/stdout"});
-    EXPECT_EQ(into_file.Code, 0);
-    EXPECT_EQ(into_file.Output, said + std::string(converted.begin(), converted.end()));
+    // The output goes to a file, by each of the names it has: the module alone is there.
+    for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "-"}) {
+        const ProgramOutput into_file = RunProgram({.Program = converter.Program(),
+                                                    .Directory = dir.Path,
+                                                    .Arguments = {"-v", "SONG", name}});
+        EXPECT_EQ(into_file.Code, 0) << name;
+        EXPECT_EQ(into_file.Output, std::string(converted.begin(), converted.end())) << name;
+        EXPECT_TRUE(into_file.Errors.starts_with(said)) << name << ": " << into_file.Errors;
+        EXPECT_NE(into_file.Errors.find(" -> " + name + ": "), std::string::npos)
+            << name << ": the report goes to standard error too\n"
+            << into_file.Errors;
+    }
 
     // The output is a socket, which cannot be opened again by its name.
     int ends[2];
@@ -286,17 +290,16 @@ TEST_P(PosixTargetFile, TypedDeviceAndStreamNamesAreWrittenIntoAsTyped) {
     EXPECT_EQ(socket.Code, 0) << socket.Output;
     const Bytes through_socket = Drain(ends[0]);
     ::close(ends[0]);
-    EXPECT_EQ(std::string(through_socket.begin(), through_socket.end()),
-              said + std::string(converted.begin(), converted.end()));
+    EXPECT_EQ(through_socket, converted);
 
     // No standard output at all: nothing to write into, and nothing made in its place.
-    const ConverterRun closed =
-        Run(dir.Path, {"SONG", "/dev/stdout"}, {.Output = OutputTo::Closed});
+    const ProgramOutput closed = RunProgram({.Program = converter.Program(),
+                                             .Directory = dir.Path,
+                                             .Arguments = {"SONG", "/dev/stdout"},
+                                             .Output = OutputTo::Closed});
     EXPECT_EQ(closed.Code, 5);
-    if (converter.Name != Veldran.Name) {
-        EXPECT_EQ(closed.Complaints,
-                  Lines{CannotWriteLine(converter, "/dev/stdout", "Bad file descriptor")});
-    }
+    EXPECT_EQ(closed.Errors,
+              said + CannotWriteLine(converter, "/dev/stdout", "Bad file descriptor") + "\n");
     for (const std::string name : {"/dev/null", "/dev/full", "/dev/stdout"}) {
         expect_no_file(name);
     }
@@ -306,8 +309,9 @@ TEST_P(PosixTargetFile, TypedDeviceAndStreamNamesAreWrittenIntoAsTyped) {
 }
 
 // A terminal is refused as gzip refuses to write compressed data to one: named by its device,
-// as /dev/tty where it is the controlling one, or as /dev/stdout where the output goes to it.
-// Nothing reaches it but what the program says.
+// as /dev/tty where it is the controlling one, or as /dev/stdout or "-" where the output goes to
+// it (and then the run's words go to standard error). Nothing reaches it but what the program
+// says.
 TEST_P(PosixTargetFile, ATerminalIsNeverWrittenInto) {
     TempDir dir;
     WriteFile(dir / Source("SONG"), converter.Source());
@@ -316,22 +320,27 @@ TEST_P(PosixTargetFile, ATerminalIsNeverWrittenInto) {
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     const std::string terminal = ::ttyname(slave);
     const std::string refused = "a module is not written to a terminal";
-    const auto expect_refused = [&](const ConverterRun& run, const std::string& name) {
+    const auto expect_refused = [&](const std::string& name, ProgramStart start) {
+        start.Program = converter.Program();
+        start.Directory = dir.Path;
+        start.Arguments = {"SONG", name};
+        const ProgramOutput run = RunProgram(start);
         EXPECT_EQ(run.Code, 5) << name << "\n" << run.Output;
-        if (converter.Name != Veldran.Name || name != "/dev/stdout") {
-            EXPECT_EQ(run.Complaints, Lines{CannotWriteLine(converter, name, refused)}) << name;
-        }
+        // Where the output is the terminal, the complaint is on standard error.
+        const Lines said =
+            SplitLines(start.Output == OutputTo::Given ? run.Errors : run.Output + run.Errors);
+        EXPECT_EQ(said.empty() ? "" : said.back(), CannotWriteLine(converter, name, refused))
+            << name;
         // What the terminal shows: at most the program's words, never the module.
         const Bytes shown = Drain(master);
         EXPECT_LT(shown.size(), 200u) << name;
         EXPECT_EQ(std::count(shown.begin(), shown.end(), 0), 0) << name;
     };
-    expect_refused(Run(dir.Path, {"SONG", terminal}), terminal);
-    expect_refused(Run(dir.Path, {"SONG", "/dev/tty"}, {.ControllingTerminal = terminal}),
-                   "/dev/tty");
-    expect_refused(
-        Run(dir.Path, {"SONG", "/dev/stdout"}, {.Output = OutputTo::Given, .GivenOutput = slave}),
-        "/dev/stdout");
+    expect_refused(terminal, {});
+    expect_refused("/dev/tty", {.ControllingTerminal = terminal});
+    for (const std::string name : {"/dev/stdout", "-"}) {
+        expect_refused(name, {.Output = OutputTo::Given, .GivenOutput = slave});
+    }
     ::close(slave);
     ::close(master);
     EXPECT_EQ(FilesIn(dir.Path), Lines{Source("SONG")});
@@ -535,6 +544,202 @@ TEST_P(PosixTargetFile, ANewTargetTakesTheFoldersDefaultAcl) {
     EXPECT_EQ(AsNobody([&] { return ::access(written.c_str(), W_OK) == 0; }), 0) << acl(written);
 }
 
+// Waits until a file appears in the folder that inotify_fd watches and returns its name.
+std::string NextCreated(int inotify_fd) {
+    alignas(inotify_event) char buffer[4096];
+    const ssize_t got = ::read(inotify_fd, buffer, sizeof buffer);
+    if (got <= 0) {
+        return {};
+    }
+    const auto* event = reinterpret_cast<const inotify_event*>(buffer);
+    return event->len > 0 ? event->name : "";
+}
+
+// The access ACL of a file, as getfacl shows it (empty when getfacl cannot be run).
+std::string AclOf(const fs::path& path) {
+    return CommandOutput("getfacl --omit-header --absolute-names " + path.string() +
+                         " 2>/dev/null");
+}
+
+// A replaced file keeps its access ACL, as it is, and is never more open than the old file while
+// it is written: with "chmod 600; setfacl -m u:nobody:rw,g::---,m::rw", the owning group, which
+// has no rights, must not get the rw that the mode's group bits (the mask) show, and nobody keeps
+// the right the ACL gave. A file without an ACL stays without, even in a folder whose default
+// ACL would give a new file one.
+TEST_P(PosixTargetFile, AReplacedFileKeepsItsAccessAclAndIsNeverMoreOpen) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "the test checks the ACL as another user, which needs root";
+    }
+    TempDir dir;
+    OpenToEveryone(dir.Path);
+    WriteFile(dir / Source("SONG"), converter.LargeSource());
+    const fs::path target = dir / Target("T");
+    WriteFile(target, OldTarget);
+    ::chmod(target.c_str(), 0600);
+    if (std::system(("setfacl -m u:nobody:rw,g::---,m::rw " + target.string()).c_str()) != 0) {
+        GTEST_SKIP() << "setfacl could not give the file an ACL (no acl package, or a file "
+                        "system without ACLs)";
+    }
+    const std::string acl = AclOf(target);
+    ASSERT_NE(acl.find("user:nobody:rw-"), std::string::npos) << acl;
+    // The temporary file, looked at while it is written: never more than owner-only until it has
+    // the old file's ACL.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir.Path.c_str(), IN_CREATE), 0);
+    StartedProgram started;
+    StartProgram(
+        {.Program = converter.Program(), .Directory = dir.Path, .Arguments = {"SONG", "T"}},
+        started);
+    const std::string created = NextCreated(watch);
+    const std::string while_written = AclOf(dir / created);
+    const ProgramOutput run = FinishProgram(started);
+    ::close(watch);
+    EXPECT_EQ(run.Code, 0) << run.Output << run.Errors;
+    EXPECT_TRUE(created.starts_with(".veldran-")) << created;
+    EXPECT_TRUE(while_written.empty() || while_written == acl ||
+                while_written == "user::rw-\ngroup::---\nother::---\n\n")
+        << while_written;
+    EXPECT_EQ(AclOf(target), acl);
+    EXPECT_GT(fs::file_size(target), OldTarget.size());
+    EXPECT_EQ(AsNobody([&] { return ::access(target.c_str(), R_OK | W_OK) == 0; }), 0);
+
+    // No ACL of its own, in a folder whose default ACL gives nobody rw: replaced, it stays as it
+    // was, which nobody may not write.
+    fs::create_directory(dir / "shared");
+    const fs::path plain = dir / "shared" / Target("plain");
+    WriteFile(plain, OldTarget);
+    ::chmod(plain.c_str(), 0660);
+    ASSERT_EQ(std::system(("setfacl -d -m u:nobody:rw " + (dir / "shared").string()).c_str()), 0);
+    const std::string plain_acl = AclOf(plain);
+    const ProgramOutput replaced = RunProgram({.Program = converter.Program(),
+                                               .Directory = dir.Path,
+                                               .Arguments = {"SONG", "shared/plain"}});
+    EXPECT_EQ(replaced.Code, 0) << replaced.Output << replaced.Errors;
+    EXPECT_EQ(AclOf(plain), plain_acl);
+    EXPECT_NE(AsNobody([&] { return ::access(plain.c_str(), W_OK) == 0; }), 0) << AclOf(plain);
+}
+
+// Whether the build takes what Linux adds to POSIX, a folder opened only to be searched (O_PATH)
+// and a rename that never replaces (renameat2), or the POSIX ways that a system without them
+// would take (VELDRAN_POSIX_FALLBACKS): a folder it can read, a link made where no name is.
+#ifdef VELDRAN_POSIX_FALLBACKS
+constexpr bool OpensFoldersToSearch = false;
+constexpr bool RenamesWithoutReplacing = false;
+#else
+constexpr bool OpensFoldersToSearch = true;
+constexpr bool RenamesWithoutReplacing = true;
+#endif
+
+// With --sync, a folder that the user may write in but not read (mode 0300) cannot be opened to
+// be synced: the run says so before it writes anything, and the old target is as it was. Without
+// --sync the same folder is written in, where the system can open a folder only to search it.
+TEST_P(PosixTargetFile, SyncInAFolderThatCannotBeReadIsRefusedBeforeAnythingIsWritten) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "the test runs the program as another user, which needs root";
+    }
+    TempDir dir;
+    OpenToEveryone(dir.Path);
+    WriteFile(dir / Source("SONG"), converter.Source());
+    const fs::path drop = dir / "drop";
+    fs::create_directory(drop);
+    WriteFile(drop / Target("OLD"), OldTarget);
+    ::chown((drop / Target("OLD")).c_str(), NobodyUser(), NobodyGroup());
+    ::chown(drop.c_str(), NobodyUser(), NobodyGroup());
+    ::chmod(drop.c_str(), 0300);
+    for (const std::string name : {"OLD", "NEW"}) {
+        const ConverterRun run =
+            Run(dir.Path, {"--sync", "SONG", "drop/" + name}, {.AsNobody = true});
+        EXPECT_EQ(run.Code, 5) << name;
+        EXPECT_EQ(run.Complaints,
+                  Lines{CannotWriteLine(converter, "drop/" + Target(name),
+                                        OpensFoldersToSearch
+                                            ? "its folder cannot be opened to be synced: "
+                                              "Permission denied"
+                                            : "Permission denied")});
+    }
+    EXPECT_EQ(Contents(drop), (std::map<std::string, Bytes>{{Target("OLD"), OldTarget}}));
+    const ConverterRun unsynced = Run(dir.Path, {"SONG", "drop/NEW"}, {.AsNobody = true});
+    if (OpensFoldersToSearch) {
+        EXPECT_EQ(unsynced.Code, 0) << unsynced.Output;
+        EXPECT_EQ(ReadFile(drop / Target("NEW")), ConvertedSource(converter));
+    } else {
+        EXPECT_EQ(unsynced.Code, 5) << unsynced.Output;
+    }
+}
+
+// A FIFO that no process reads would hold the run for ever: refused at once, and left as it is.
+TEST_P(PosixTargetFile, AFifoThatNoProcessReadsIsRefusedAtOnce) {
+    TempDir dir;
+    WriteFile(dir / Source("SONG"), converter.Source());
+    ASSERT_EQ(::mkfifo((dir / Target("pipe")).c_str(), 0600), 0);
+    const ConverterRun run = Run(dir.Path, {"SONG", "pipe"}, {.TimeLimit = 10});
+    EXPECT_EQ(run.Code, 5);
+    EXPECT_EQ(run.Complaints,
+              Lines{CannotWriteLine(converter, Target("pipe"), "no process reads it")});
+    EXPECT_TRUE(fs::is_fifo(dir / Target("pipe")));
+    EXPECT_EQ(FilesIn(dir.Path), Lines{Source("SONG")});
+}
+
+// A file attribute set with chattr for the object's lifetime, taken away again after; Refusal
+// says why none could be set.
+struct FileAttribute {
+    fs::path Path;
+    std::string Flag;
+    std::string Refusal;
+
+    FileAttribute(fs::path path, std::string flag) : Path(std::move(path)), Flag(std::move(flag)) {
+        const std::string command = "chattr +" + Flag + " " + Path.string() + " 2>/dev/null";
+        if (std::system(command.c_str()) != 0) {
+            Refusal = "chattr +" + Flag +
+                      " failed (no e2fsprogs, not root, or a file system "
+                      "without the attribute)";
+        }
+    }
+    FileAttribute(const FileAttribute&) = delete;
+    FileAttribute& operator=(const FileAttribute&) = delete;
+    ~FileAttribute() {
+        std::system(("chattr -" + Flag + " " + Path.string() + " 2>/dev/null").c_str());
+    }
+};
+
+// A folder that is append-only (chattr +a) takes a new file but gives up no name: a temporary
+// written there could be neither renamed into place nor removed. An immutable or append-only
+// target cannot be replaced by a rename. Each is said before anything is written, nothing is
+// left behind, and the old target is as it was.
+TEST_P(PosixTargetFile, AnAppendOnlyFolderOrAnUnreplaceableTargetIsRefusedBeforeAnythingIsWritten) {
+    TempDir dir;
+    WriteFile(dir / Source("SONG"), converter.Source());
+    fs::create_directory(dir / "log");
+    WriteFile(dir / "log" / Target("OLD"), OldTarget);
+    WriteFile(dir / Target("KEPT"), OldTarget);
+    {
+        const FileAttribute append_only(dir / "log", "a");
+        if (!append_only.Refusal.empty()) {
+            GTEST_SKIP() << append_only.Refusal;
+        }
+        for (const std::string name : {"OLD", "NEW"}) {
+            const ConverterRun run = Run(dir.Path, {"SONG", "log/" + name});
+            EXPECT_EQ(run.Code, 5) << name;
+            EXPECT_EQ(run.Complaints,
+                      Lines{CannotWriteLine(converter, "log/" + Target(name),
+                                            "its folder is append-only, so a file written there "
+                                            "could be neither put in place nor removed")});
+        }
+        for (const std::string flag : {"i", "a"}) {
+            const FileAttribute kept(dir / Target("KEPT"), flag);
+            const ConverterRun run = Run(dir.Path, {"SONG", "KEPT"});
+            EXPECT_EQ(run.Code, 5) << flag;
+            EXPECT_EQ(run.Complaints, Lines{CannotWriteLine(converter, Target("KEPT"),
+                                                            "it is immutable or append-only")});
+        }
+    }
+    EXPECT_EQ(FilesIn(dir / "log"), Lines{Target("OLD")});
+    EXPECT_EQ(ReadFile(dir / "log" / Target("OLD")), OldTarget);
+    EXPECT_EQ(ReadFile(dir / Target("KEPT")), OldTarget);
+    EXPECT_EQ(FilesIn(dir.Path), Sorted({Target("KEPT"), Source("SONG")}));
+}
+
 // A target on a file system mounted read-only: the system's reason, whether the target exists
 // or not.
 TEST_P(PosixTargetFile, ATargetOnAReadOnlyFileSystemSaysSo) {
@@ -591,6 +796,25 @@ TEST_P(PosixTargetFile, ATargetPathAsLongAsTheSystemTakesIsWritten) {
     fs::current_path(previous);
 }
 
+// The names of the system calls of `traced` that a run of `program` with `arguments` makes in
+// `dir`, in their order, as strace sees them.
+Lines SystemCalls(const fs::path& dir, const std::string& traced, const std::string& program,
+                  const std::string& arguments) {
+    const std::string log = (dir / "calls").string();
+    // LeakSanitizer, in a sanitizer build, cannot work under a tracer.
+    const std::string command =
+        "cd " + dir.string() + " && ASAN_OPTIONS=detect_leaks=0 strace -qq -o " + log +
+        " -e trace=" + traced + " " + program + " " + arguments + " >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const Bytes bytes = ReadFile(log).value_or(Bytes{});
+    fs::remove(log);
+    Lines names;
+    for (const std::string& line : SplitLines(std::string(bytes.begin(), bytes.end()))) {
+        names.push_back(line.substr(0, line.find('(')));
+    }
+    return names;
+}
+
 // --sync, seen from the system calls: the new file is synced before it is renamed into place,
 // and its folder after; without --sync nothing is synced.
 TEST_P(PosixTargetFile, SyncMakesTheFileAndThenItsFolderDurable) {
@@ -599,25 +823,27 @@ TEST_P(PosixTargetFile, SyncMakesTheFileAndThenItsFolderDurable) {
     }
     TempDir dir;
     WriteFile(dir / Source("SONG"), converter.Source());
-    const auto calls = [&](const std::string& options) {
-        const std::string log = (dir / "calls").string();
-        // LeakSanitizer, in a sanitizer build, cannot work under a tracer.
-        const std::string command = "cd " + dir.Path.string() +
-                                    " && ASAN_OPTIONS=detect_leaks=0 strace -qq -o " + log +
-                                    " -e trace=fsync,fdatasync,rename,renameat,renameat2 " +
-                                    converter.Program() + " " + options + " SONG NEW >/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        const Bytes bytes = ReadFile(log).value_or(Bytes{});
-        fs::remove(log);
-        Lines names;
-        for (const std::string& line : SplitLines(std::string(bytes.begin(), bytes.end()))) {
-            names.push_back(line.substr(0, line.find('(')));
-        }
-        return names;
-    };
-    EXPECT_EQ(calls("--sync"), (Lines{"fsync", "renameat", "fsync"}));
-    EXPECT_EQ(calls(""), Lines{"renameat"});
+    const std::string traced = "fsync,fdatasync,rename,renameat,renameat2";
+    EXPECT_EQ(SystemCalls(dir.Path, traced, converter.Program(), "--sync SONG NEW"),
+              (Lines{"fsync", "renameat", "fsync"}));
+    EXPECT_EQ(SystemCalls(dir.Path, traced, converter.Program(), "SONG NEW"), Lines{"renameat"});
     EXPECT_EQ(ReadFile(dir / Target("NEW")), ConvertedSource(converter));
+}
+
+// A name kvl2mod made up, which must replace nothing, is taken only where it is free: in one
+// step, where the system can rename on that condition (Linux's renameat2), or as a POSIX system
+// without it must, by a second name made only where none is and the temporary one taken away.
+TEST(MadeUpTarget, IsTakenOnlyWhereItIsFree) {
+    if (CommandOutput("strace -V").empty()) {
+        GTEST_SKIP() << "strace, which shows the system calls, is not installed";
+    }
+    TempDir dir;
+    WriteFile(dir / "SONG.KVL", Kvl2Mod.Source());
+    const Lines calls = SystemCalls(dir.Path, "rename,renameat,renameat2,link,linkat,unlinkat",
+                                    Kvl2ModProgram, "SONG.KVL");
+    EXPECT_EQ(calls, RenamesWithoutReplacing ? Lines{"renameat2"} : (Lines{"linkat", "unlinkat"}));
+    EXPECT_EQ(ReadFile(dir / "SONG.MOD"), ConvertedSource(Kvl2Mod));
+    EXPECT_EQ(FilesIn(dir.Path), (Lines{"SONG.KVL", "SONG.MOD"}));
 }
 
 // The same as a user meets it: files of gigabytes, sparse so that the test costs no disk, read
@@ -669,17 +895,6 @@ TEST_P(PosixTargetFile, HugeFilesAreConvertedOrRefusedInLittleMemory) {
     EXPECT_EQ(FilesIn(dir.Path), Sorted(expected));
 }
 
-// Waits until a file appears in the folder that inotify_fd watches and returns its name.
-std::string NextCreated(int inotify_fd) {
-    alignas(inotify_event) char buffer[4096];
-    const ssize_t got = ::read(inotify_fd, buffer, sizeof buffer);
-    if (got <= 0) {
-        return {};
-    }
-    const auto* event = reinterpret_cast<const inotify_event*>(buffer);
-    return event->len > 0 ? event->name : "";
-}
-
 // Every signal whose default action ends a process and that a program may catch, besides the
 // two a program turns into write errors (SIGPIPE, SIGXFSZ).
 std::vector<int> EndingSignals() {
@@ -694,6 +909,28 @@ std::vector<int> EndingSignals() {
         signals.push_back(real_time);
     }
     return signals;
+}
+
+// A run of the converter from SONG into `target` in `dir`, ended with `signal_number` the moment
+// its temporary file appears there, and the name of that file.
+struct KilledRun {
+    ProgramOutput Run;
+    std::string Created;
+};
+
+KilledRun KillAtItsTemporary(const Converter& converter, const fs::path& dir,
+                             const std::string& target, int signal_number) {
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    EXPECT_GE(::inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
+    StartedProgram started;
+    StartProgram({.Program = converter.Program(), .Directory = dir, .Arguments = {"SONG", target}},
+                 started);
+    KilledRun killed;
+    killed.Created = NextCreated(watch);
+    ::kill(static_cast<pid_t>(started.Pid), signal_number);
+    killed.Run = FinishProgram(started);
+    ::close(watch);
+    return killed;
 }
 
 class EndedBySignal : public testing::TestWithParam<std::tuple<Converter, int>> {};
@@ -728,19 +965,10 @@ TEST_P(EndedBySignal, TheRunLeavesNoTemporaryFileAndEndsAsTheSignalWould) {
     int caught_writing = 0;
     for (int attempt = 0; attempt < 20 && caught_writing == 0; ++attempt) {
         WriteFile(dir / target_name, OldTarget);
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(::inotify_add_watch(watch, dir.Path.c_str(), IN_CREATE), 0);
-        StartedProgram started;
-        StartProgram({.Program = converter.Program(),
-                      .Directory = dir.Path,
-                      .Arguments = {"SONG", target_name}},
-                     started);
-        const std::string created = NextCreated(watch);
-        ::kill(static_cast<pid_t>(started.Pid), signal_number);
-        const ProgramOutput run = FinishProgram(started);
-        ::close(watch);
-        EXPECT_TRUE(created.starts_with(".veldran-")) << created;
+        const KilledRun killed =
+            KillAtItsTemporary(converter, dir.Path, target_name, signal_number);
+        const ProgramOutput& run = killed.Run;
+        EXPECT_TRUE(killed.Created.starts_with(".veldran-")) << killed.Created;
         EXPECT_EQ(FilesIn(dir.Path), Sorted({source_name, target_name}));
         // Whenever the signal came, the target is the old file or the whole new one.
         const Bytes target = ReadFile(dir / target_name).value_or(Bytes{});
@@ -749,6 +977,62 @@ TEST_P(EndedBySignal, TheRunLeavesNoTemporaryFileAndEndsAsTheSignalWould) {
         caught_writing += run.Code == SignalBase + signal_number && target == OldTarget ? 1 : 0;
     }
     EXPECT_EQ(caught_writing, 1) << "no run was caught writing in 20 attempts";
+}
+
+// The campaign over every ending signal, into an existing target and into a new one: each run is
+// killed the moment its temporary file appears, as many runs of each as VELDRAN_SIGNAL_RUNS asks
+// for (scripts/campaign), one otherwise. A target is damaged when it is neither the old file nor
+// the whole new one (a new target: neither missing nor whole); no temporary file may be left.
+TEST(SignalCampaign, NoSignalDamagesATargetOrLeavesATemporary) {
+    const char* asked = std::getenv("VELDRAN_SIGNAL_RUNS");
+    const int runs_each = asked != nullptr ? std::atoi(asked) : 1;
+    for (const Converter& converter : Converters) {
+        TempDir dir;
+        const std::string source_name = SourceName(converter, "SONG");
+        const std::string target_name = TargetName(converter, "SONG");
+        WriteFile(dir / source_name, converter.LargeSource());
+        ASSERT_EQ(RunConverterIn(converter, dir.Path, {"SONG", target_name}).Code, 0);
+        const Bytes converted = ReadFile(dir / target_name).value_or(Bytes{});
+        int runs = 0;
+        int signalled = 0;
+        int damaged = 0;
+        int left = 0;
+        for (const int signal_number : EndingSignals()) {
+            for (const bool existing : {true, false}) {
+                for (int each = 0; each < runs_each; ++each) {
+                    fs::remove(dir / target_name);
+                    if (existing) {
+                        WriteFile(dir / target_name, OldTarget);
+                    }
+                    const ProgramOutput run =
+                        KillAtItsTemporary(converter, dir.Path, target_name, signal_number).Run;
+                    ++runs;
+                    signalled += run.Code == SignalBase + signal_number ? 1 : 0;
+                    const std::optional<Bytes> target = ReadFile(dir / target_name);
+                    const bool sound = target == converted ||
+                                       (existing ? target == OldTarget : !target.has_value());
+                    damaged += sound ? 0 : 1;
+                    const Lines files = FilesIn(dir.Path);
+                    left += static_cast<int>(std::count_if(
+                        files.begin(), files.end(),
+                        [](const std::string& name) { return name.starts_with(".veldran-"); }));
+                    for (const std::string& name : files) {
+                        if (name.starts_with(".veldran-")) {
+                            fs::remove(dir / name);
+                        }
+                    }
+                }
+            }
+        }
+        std::printf(
+            "signals, %s: %d runs (%zu signals, new and existing targets), %d ended by "
+            "their signal, %d damaged files, %d temporaries left\n",
+            std::string(converter.Name).c_str(), runs, EndingSignals().size(), signalled, damaged,
+            left);
+        EXPECT_EQ(damaged, 0) << converter;
+        EXPECT_EQ(left, 0) << converter;
+        EXPECT_GT(signalled, runs / 2) << converter << ": the signals came too late to count";
+    }
 }
 
 // A second process, running as "nobody", that keeps changing what names in a folder stand for
@@ -806,11 +1090,56 @@ class NameSwapper {
     pid_t pid_ = -1;
 };
 
-// How long a race goes on at most, and how many runs it takes.
-constexpr auto RaceTime = std::chrono::seconds(4);
-constexpr int RaceRuns = 300;
+// How many runs a race takes and how long it may go on: a few hundred within seconds, or as many
+// as VELDRAN_RACE_RUNS asks for (scripts/campaign), however long they take.
+struct RaceBudget {
+    int Runs;
+    std::chrono::steady_clock::duration Time;
+};
+
+RaceBudget Budget() {
+    if (const char* runs = std::getenv("VELDRAN_RACE_RUNS")) {
+        return {std::atoi(runs), std::chrono::hours(24)};
+    }
+    return {300, std::chrono::seconds(4)};
+}
+
 // Fewer raced runs than this and the race has shown nothing.
 constexpr int RacedRunsNeeded = 20;
+
+// What a race came to: runs, how many of them the other user raced, files damaged (a file of
+// root's written through a link, a target neither the old file nor the whole new one), and
+// temporary files of root's left behind. Printed, recorded, and checked.
+struct RaceTally {
+    int Runs = 0;
+    int Raced = 0;
+    int Damaged = 0;
+    int TemporariesLeft = 0;
+};
+
+void Report(const std::string& race, const RaceTally& tally) {
+    std::printf("%s: %d of %d runs raced, %d damaged files, %d temporaries left\n", race.c_str(),
+                tally.Raced, tally.Runs, tally.Damaged, tally.TemporariesLeft);
+    testing::Test::RecordProperty("RunsRaced", tally.Raced);
+    EXPECT_GE(tally.Raced, RacedRunsNeeded) << tally.Raced << " of " << tally.Runs << " raced";
+    EXPECT_EQ(tally.Damaged, 0);
+    EXPECT_EQ(tally.TemporariesLeft, 0);
+}
+
+// Root's own temporary files in a folder: regular files named as the writer names them. (A name
+// of that form that the other user made is not root's doing.)
+int RootsTemporaries(const fs::path& folder) {
+    int left = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        struct stat status {};
+        if (entry.path().filename().string().starts_with(".veldran-") &&
+            ::lstat(entry.path().c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            status.st_uid == 0) {
+            ++left;
+        }
+    }
+    return left;
+}
 
 // A folder of "nobody"'s own, in a folder of root's.
 fs::path NobodysFolder(const TempDir& dir) {
@@ -821,53 +1150,83 @@ fs::path NobodysFolder(const TempDir& dir) {
 }
 
 // Root writes into a folder of "nobody"'s, who keeps putting a FIFO and a link to root's private
-// file in turn under the target's name. The FIFO is written into only when the open file is
-// the FIFO; the link is replaced, and root's file never receives a byte.
-TEST_P(PosixTargetFile, ARaceBetweenAFifoAndALinkNeverWritesThroughTheLink) {
-    if (!RunningAsRoot()) {
-        GTEST_SKIP() << "the race is between root and another user, which needs root";
-    }
+// file in turn under the target's name. With `reader`, the FIFO has one, held open and drained,
+// and is written into only when the open file is the FIFO; without, no process reads it, and a
+// run that meets it is refused at once, never waiting, and one that meets the link after the FIFO
+// was looked at replaces the name. The link is replaced, and root's file never receives a byte.
+void RaceAFifoAgainstALink(const Converter& converter, bool reader, const std::string& race) {
     TempDir dir;
     const fs::path shared = NobodysFolder(dir);
     const Bytes secret = {'s', 'e', 'c', 'r', 'e', 't'};
     WriteFile(dir / "victim", secret);
     ASSERT_EQ(::chmod((dir / "victim").c_str(), 0600), 0);
-    WriteFile(dir / Source("SONG"), converter.Source());
-    const std::string target = Target("pipe");
-    int raced = 0;
-    int runs = 0;
+    WriteFile(dir / SourceName(converter, "SONG"), converter.Source());
+    const std::string target = TargetName(converter, "pipe");
+    const std::string unread =
+        CannotWriteLine(converter, "shared/" + target, "no process reads it");
+    RaceTally tally;
+    Lines wrong;
     {
-        NameSwapper swapper(shared, [target] {
-            // The FIFO's reader is held open, so that a writer never waits, and drained.
-            static const int reader = [] {
+        NameSwapper swapper(shared, [target, reader] {
+            static const int held = [reader] {
                 ::mkfifo("fifo", 0666);
-                return ::open("fifo", O_RDONLY | O_NONBLOCK);
+                return reader ? ::open("fifo", O_RDONLY | O_NONBLOCK) : -1;
             }();
             char drained[65536];
             ::unlink("next");
             ::link("fifo", "next");
             ::rename("next", target.c_str());
-            while (::read(reader, drained, sizeof drained) > 0) {
+            while (held >= 0 && ::read(held, drained, sizeof drained) > 0) {
             }
             ::unlink("next");
             ::symlink("../victim", "next");
             ::rename("next", target.c_str());
         });
-        const auto end = std::chrono::steady_clock::now() + RaceTime;
-        while (runs < RaceRuns && std::chrono::steady_clock::now() < end) {
+        const RaceBudget budget = Budget();
+        const auto end = std::chrono::steady_clock::now() + budget.Time;
+        while (tally.Runs < budget.Runs && std::chrono::steady_clock::now() < end) {
             const std::uint64_t before = swapper.Changes();
-            const ConverterRun run = Run(dir.Path, {"SONG", "shared/" + target});
-            raced += swapper.Changes() != before ? 1 : 0;
-            ++runs;
-            EXPECT_EQ(run.Code, 0) << (run.Complaints.empty() ? "" : run.Complaints[0]);
-            ASSERT_EQ(ReadFile(dir / "victim"), secret) << "after " << runs << " runs";
+            // A run that waited for a reader would wait for ever.
+            const ProgramOutput run = RunProgram({.Program = converter.Program(),
+                                                  .Directory = dir.Path,
+                                                  .Arguments = {"SONG", "shared/" + target},
+                                                  .TimeLimit = 10});
+            tally.Raced += swapper.Changes() != before ? 1 : 0;
+            ++tally.Runs;
+            const Lines said = SplitLines(run.Output + run.Errors);
+            const bool refused = run.Code == 5 && !reader && !said.empty() && said.back() == unread;
+            if (run.Code != 0 && !refused) {
+                wrong.push_back("exit " + std::to_string(run.Code) + ": " +
+                                (said.empty() ? "" : said.back()));
+            }
+            if (ReadFile(dir / "victim") != secret) {
+                ++tally.Damaged;
+                WriteFile(dir / "victim", secret);
+            }
+            if (wrong.size() > 10) {
+                break;
+            }
         }
         ASSERT_TRUE(swapper.Running());
     }
-    std::printf("%d of %d runs raced\n", raced, runs);
-    RecordProperty("RunsRaced", raced);
-    EXPECT_GE(raced, RacedRunsNeeded) << raced << " of " << runs << " runs raced";
+    tally.TemporariesLeft = RootsTemporaries(shared);
+    Report(race, tally);
+    EXPECT_EQ(wrong, Lines{});
     EXPECT_EQ(OwnershipOf(dir / "victim"), (Ownership{0, 0, 0600}));
+}
+
+TEST_P(PosixTargetFile, ARaceBetweenAFifoAndALinkNeverWritesThroughTheLink) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "the race is between root and another user, which needs root";
+    }
+    RaceAFifoAgainstALink(converter, true, "FIFO and link, " + std::string(converter.Name));
+}
+
+TEST_P(PosixTargetFile, ARaceBetweenAFifoNoProcessReadsAndALinkNeverWaitsNorFails) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "the race is between root and another user, which needs root";
+    }
+    RaceAFifoAgainstALink(converter, false, "unread FIFO and link, " + std::string(converter.Name));
 }
 
 // Root writes through a folder name that "nobody" keeps swapping between a folder and a link to
@@ -889,41 +1248,105 @@ TEST_P(PosixTargetFile, ARaceOverTheFoldersNameKeepsEachRunInOneFolder) {
     WriteFile(dir / Source("SONG"), converter.Source());
     const Bytes converted = ConvertedSource(converter);
     const std::string target = Target("x");
-    int raced = 0;
-    int runs = 0;
+    RaceTally tally;
     {
         NameSwapper swapper(
             shared, [] { ::renameat2(AT_FDCWD, "sub", AT_FDCWD, "other", RENAME_EXCHANGE); });
-        const auto end = std::chrono::steady_clock::now() + RaceTime;
-        while (runs < RaceRuns && std::chrono::steady_clock::now() < end) {
+        const RaceBudget budget = Budget();
+        const auto end = std::chrono::steady_clock::now() + budget.Time;
+        while (tally.Runs < budget.Runs && std::chrono::steady_clock::now() < end) {
             const std::uint64_t before = swapper.Changes();
             swapper.Resume();
             const ConverterRun run = Run(dir.Path, {"SONG", "shared/sub/" + target});
             swapper.Pause();
-            raced += swapper.Changes() != before ? 1 : 0;
-            ++runs;
+            tally.Raced += swapper.Changes() != before ? 1 : 0;
+            ++tally.Runs;
             // The real folder is under "sub" or "other", and "there" under its own name.
             int targets = 0;
             for (const char* folder : {"sub", "other"}) {
                 const fs::path where = fs::canonical(shared / folder);
-                EXPECT_FALSE(HoldsFileStartingWith(where, ".veldran-")) << "run " << runs;
+                tally.TemporariesLeft += RootsTemporaries(where);
                 if (fs::exists(where / target)) {
-                    EXPECT_EQ(ReadFile(where / target), converted) << "run " << runs;
+                    tally.Damaged += ReadFile(where / target) != converted ? 1 : 0;
                     fs::remove(where / target);
                     ++targets;
                 }
             }
             EXPECT_EQ(targets, run.Code == 0 ? 1 : 0)
-                << "run " << runs << ": " << (run.Complaints.empty() ? "" : run.Complaints[0]);
+                << "run " << tally.Runs << ": "
+                << (run.Complaints.empty() ? "" : run.Complaints[0]);
             if (testing::Test::HasFailure()) {
                 break;
             }
         }
         ASSERT_TRUE(swapper.Running());
     }
-    std::printf("%d of %d runs raced\n", raced, runs);
-    RecordProperty("RunsRaced", raced);
-    EXPECT_GE(raced, RacedRunsNeeded) << raced << " of " << runs << " runs raced";
+    Report("folder swaps, " + std::string(converter.Name), tally);
+}
+
+// Root replaces a file in a folder of "nobody"'s, who watches for the temporary file and puts a
+// link to root's private file in its place, under its name, the moment it appears. Root writes
+// through the file it made, never through a name: its private file never receives a byte, and no
+// temporary file of root's is left, whether the swap came before the rename or after it.
+TEST_P(PosixTargetFile, ARaceOverTheTemporarysNameNeverWritesThroughALink) {
+    if (!RunningAsRoot()) {
+        GTEST_SKIP() << "the race is between root and another user, which needs root";
+    }
+    TempDir dir;
+    const fs::path shared = NobodysFolder(dir);
+    const Bytes secret = {'s', 'e', 'c', 'r', 'e', 't'};
+    WriteFile(dir / "victim", secret);
+    ASSERT_EQ(::chmod((dir / "victim").c_str(), 0600), 0);
+    WriteFile(dir / Source("SONG"), converter.LargeSource());
+    const std::string target = Target("x");
+    RaceTally tally;
+    {
+        NameSwapper swapper(shared, [] {
+            static const int watch = [] {
+                const int descriptor = ::inotify_init1(IN_CLOEXEC);
+                ::inotify_add_watch(descriptor, ".", IN_CREATE);
+                return descriptor;
+            }();
+            alignas(inotify_event) char events[4096];
+            const ssize_t got = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0 && std::string_view(event->name).starts_with(".veldran-")) {
+                    ::unlink("next");
+                    ::symlink("../victim", "next");
+                    ::rename("next", event->name);
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        });
+        const RaceBudget budget = Budget();
+        const auto end = std::chrono::steady_clock::now() + budget.Time;
+        while (tally.Runs < budget.Runs && std::chrono::steady_clock::now() < end) {
+            const std::uint64_t before = swapper.Changes();
+            // A link the last run put in the target's place is taken away, not written through.
+            fs::remove(shared / target);
+            WriteFile(shared / target, OldTarget);
+            static_cast<void>(Run(dir.Path, {"SONG", "shared/" + target}));
+            tally.Raced += swapper.Changes() != before ? 1 : 0;
+            ++tally.Runs;
+            if (ReadFile(dir / "victim") != secret) {
+                ++tally.Damaged;
+                WriteFile(dir / "victim", secret);
+            }
+            tally.TemporariesLeft += RootsTemporaries(shared);
+            // The links the other user planted are theirs; they go, so as not to be counted
+            // again.
+            for (const fs::directory_entry& entry : fs::directory_iterator(shared)) {
+                if (entry.is_symlink() ||
+                    entry.path().filename().string().starts_with(".veldran-")) {
+                    fs::remove(entry.path());
+                }
+            }
+        }
+        ASSERT_TRUE(swapper.Running());
+    }
+    Report("temporary-name swaps, " + std::string(converter.Name), tally);
+    EXPECT_EQ(OwnershipOf(dir / "victim"), (Ownership{0, 0, 0600}));
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed-width text fields, the last-position search and block memory.
 #include <gtest/gtest.h>
 

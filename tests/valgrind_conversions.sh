@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the program, linked dynamically, under valgrind's memcheck over the command line's
 # conversions of the demo module, whole and cut short in a pattern and in a body (that one
 # verbose, with its report): every run must convert, and memcheck must report no error, leaks

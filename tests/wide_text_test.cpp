@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names between UTF-8 and the UTF-16 of the Windows API, on every host.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the programs do where Windows differs: devices and pipes given as the source or the target,
 // names beyond the system's code page, names as Windows takes them apart (wildcards, dots at the
 // end, "/?"), targets that are read-only or held open, CR LF line ends, the system's texts for
@@ -321,6 +322,110 @@ TEST_P(WindowsTarget, ADriveAloneAsTargetIsItsCurrentFolder) {
     EXPECT_EQ(ReadFile(dir / Target("SONG")), ConvertedSource(converter));
 }
 
+// In cmd.exe a folder with a blank in its name is quoted, and where it ends in "\" the command
+// line hands it over as `My Out"`, since `\"` stands for a quote there: it is the folder.
+TEST_P(WindowsTarget, AQuotedFolderEndingInABackslashIsTheFolder) {
+    TempDir dir;
+    fs::create_directory(dir / "My Out");
+    WriteFile(dir / Source("SONG"), converter.Source());
+    WriteFile(dir / Source("OTHER"), converter.Source());
+    const ConverterRun one = RunConverterProgram(
+        converter,
+        {.Directory = dir.Path, .Arguments = {Source("SONG")}, .TypedTail = "\"My Out\\\""});
+    EXPECT_EQ(one.Code, 0) << one.Output;
+    EXPECT_EQ(ReadFile(dir / "My Out" / Target("SONG")), ConvertedSource(converter));
+    const ConverterRun several =
+        RunConverterProgram(converter, {.Directory = dir.Path,
+                                        .Arguments = {Source("SONG"), Source("OTHER")},
+                                        .TypedTail = "\"My Out\\\""});
+    EXPECT_EQ(several.Code, 0) << several.Output;
+    EXPECT_EQ(ReadFile(dir / "My Out" / Target("OTHER")), ConvertedSource(converter));
+}
+
+// The long form of a name ("\\?\C:\..."), for the test's own files, whose names are longer than
+// the usual form takes.
+fs::path LongForm(const fs::path& path) {
+    return fs::path(L"\\\\?\\" + fs::absolute(path).wstring());
+}
+
+// `path` and the folders on its way, under `root`, made through the long form. (The C++
+// library's own walk up a long-form path never ends.)
+void MakeLongFolders(const fs::path& root, const fs::path& path) {
+    fs::path made = fs::absolute(root);
+    for (const fs::path& part : fs::relative(path, root)) {
+        made /= part;
+        CreateDirectoryW(LongForm(made).c_str(), nullptr);
+    }
+}
+
+// Everything under `folder`, and it, through the long form.
+void RemoveLongTree(const fs::path& folder) {
+    WIN32_FIND_DATAW found{};
+    const std::wstring every = LongForm(folder).wstring() + L"\\*";
+    const HANDLE search = FindFirstFileW(every.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                RemoveLongTree(folder / name);
+            } else {
+                DeleteFileW(LongForm(folder / name).c_str());
+            }
+        } while (FindNextFileW(search, &found) != 0);
+        FindClose(search);
+    }
+    RemoveDirectoryW(LongForm(folder).c_str());
+}
+
+// Names longer than the 260 characters Windows takes of the usual form without its setting for
+// long paths: a source, a target, a folder of sources and a folder written into, named as a user
+// types them.
+TEST_P(WindowsTarget, NamesLongerThanMaxPathAreTaken) {
+    TempDir dir;
+    fs::path deep = fs::absolute(dir.Path);
+    for (const char letter : {'a', 'b', 'c'}) {
+        deep /= std::string(90, letter);
+    }
+    MakeLongFolders(dir.Path, deep / "in");
+    MakeLongFolders(dir.Path, deep / "out");
+    const fs::path source = deep / "in" / Source("SONG");
+    ASSERT_GT(source.wstring().size(), static_cast<std::size_t>(MAX_PATH));
+    WriteFile(LongForm(source), converter.Source());
+    const Bytes converted = ConvertedSource(converter);
+    const ConverterRun named =
+        Run(dir.Path, {Utf8Name(source), Utf8Name(deep / "out" / Target("named"))});
+    EXPECT_EQ(named.Code, 0) << named.Output;
+    EXPECT_EQ(ReadFile(LongForm(deep / "out" / Target("named"))), converted);
+    const ConverterRun folder = Run(dir.Path, {Utf8Name(deep / "in"), Utf8Name(deep / "out")});
+    EXPECT_EQ(folder.Code, 0) << folder.Output;
+    EXPECT_EQ(ReadFile(LongForm(deep / "out" / Target("SONG"))), converted);
+    RemoveLongTree(dir.Path / std::string(90, 'a'));
+}
+
+// A name too long for the usual form goes to the system's calls in its long form, made whole
+// first as Windows makes a name of the usual form whole: "/" is "\", "." and ".." are taken out,
+// a relative name is the current folder's. A short name goes as it is. (Wine takes names of any
+// length, so that only this shows the long form at work there.)
+TEST(WindowsNames, ALongNameGoesToTheSystemInItsLongForm) {
+    const auto wide = [](const std::string& name) { return PathFromUtf8(name).wstring(); };
+    const std::string part(100, 'x');
+    const std::string whole = "C:\\" + part + "\\" + part + "\\" + part + "\\song.mod";
+    EXPECT_EQ(WidePath(whole), L"\\\\?\\" + wide(whole));
+    EXPECT_EQ(WidePath("C:/" + part + "/./" + part + "/" + part + "/" + part + "/../song.mod"),
+              L"\\\\?\\" + wide(whole));
+    const std::string shared = "\\\\server\\share\\" + part + "\\" + part + "\\" + part;
+    EXPECT_EQ(WidePath(shared), L"\\\\?\\UNC\\" + wide(shared.substr(2)));
+    const std::string relative = part + "\\" + part + "\\" + part;
+    EXPECT_EQ(WidePath(relative), L"\\\\?\\" + fs::absolute(wide(relative)).wstring());
+    for (const std::string& as_it_is :
+         {std::string("song.mod"), "C:\\" + part + "\\song.mod", "\\\\?\\" + whole}) {
+        EXPECT_EQ(WidePath(as_it_is), wide(as_it_is)) << as_it_is;
+    }
+}
+
 // cmd.exe hands a wildcard over as it was typed: the program finds the files itself, in name
 // order, each converted as if named alone, into the folder given; the highest exit status is the
 // run's, and each message follows its file's name.
@@ -366,18 +471,107 @@ TEST_P(WindowsTarget, AWildcardSourceConvertsEveryMatchingFile) {
     EXPECT_FALSE(fs::exists(dir / Target("one")));
 }
 
-// /? asks a Windows program for its help, as -h does.
+// /? and -? ask a Windows program for its help, as -h does.
 TEST(WindowsNames, SlashQuestionMarkIsTheHelp) {
     TempDir dir;
     for (const std::string& program : {VeldranProgram, Kvl2ModProgram, KvlDumpProgram}) {
-        const ProgramOutput asked =
-            RunProgram({.Program = program, .Directory = dir.Path, .Arguments = {"/?"}});
         const ProgramOutput help =
             RunProgram({.Program = program, .Directory = dir.Path, .Arguments = {"-h"}});
-        EXPECT_EQ(asked.Code, 0) << program << "\n" << asked.Output << asked.Errors;
-        EXPECT_EQ(asked.Output, help.Output) << program;
-        EXPECT_TRUE(asked.Errors.empty()) << program;
+        for (const char* option : {"/?", "-?"}) {
+            const ProgramOutput asked =
+                RunProgram({.Program = program, .Directory = dir.Path, .Arguments = {option}});
+            EXPECT_EQ(asked.Code, 0) << program << " " << option << "\n"
+                                     << asked.Output << asked.Errors;
+            EXPECT_EQ(asked.Output, help.Output) << program << " " << option;
+            EXPECT_TRUE(asked.Errors.empty()) << program << " " << option;
+        }
     }
+}
+
+// Where case does not count, it does not count for any letter: "ü*.mod" finds Über.mod, as the
+// system's own commands do, and "CAFÉ*.MOD" café.mod; "?" stands for one letter, whatever its
+// bytes in UTF-8.
+TEST(WindowsNames, WildcardsIgnoreCaseForEveryLetter) {
+    TempDir dir;
+    for (const char* name : {"\xC3\x9C"
+                             "ber.mod",
+                             "\xC3\xBC"
+                             "ber2.mod",
+                             "caf\xC3\xA9.mod", "CAF\xC3\x89-2.MOD", "uber.mod", "other.mod"}) {
+        WriteFile(dir.Path / PathFromUtf8(name), ModBuilder(4).Build());
+    }
+    const std::vector<std::pair<std::string, Lines>> cases = {
+        {"\xC3\xBC*.mod",
+         {"\xC3\x9C"
+          "ber.KVL",
+          "\xC3\xBC"
+          "ber2.KVL"}},
+        {"CAF\xC3\x89*.MOD", {"CAF\xC3\x89-2.KVL", "caf\xC3\xA9.KVL"}},
+        {"caf?.mod", {"caf\xC3\xA9.KVL"}},
+    };
+    for (const auto& [pattern, written] : cases) {
+        const ProgramOutput run = RunProgram({.Directory = dir.Path, .Arguments = {pattern}});
+        EXPECT_EQ(run.Code, 0) << pattern << "\n" << run.Output;
+        Lines converted;
+        for (const std::string& name : FilesIn(dir.Path)) {
+            if (name.ends_with(".KVL")) {
+                converted.push_back(name);
+                fs::remove(dir.Path / PathFromUtf8(name));
+            }
+        }
+        EXPECT_EQ(converted, Sorted(written)) << pattern;
+    }
+}
+
+// A wildcard passes over hidden and system files, as the system's copy does: "*.mod" is the
+// modules one sees in the folder.
+TEST(WindowsNames, WildcardsPassOverHiddenAndSystemFiles) {
+    TempDir dir;
+    const std::vector<std::pair<std::string, DWORD>> files = {
+        {"seen.mod", 0},
+        {"hidden.mod", FILE_ATTRIBUTE_HIDDEN},
+        {"system.mod", FILE_ATTRIBUTE_SYSTEM}};
+    for (const auto& [name, attribute] : files) {
+        WriteFile(dir / name, ModBuilder(4).Build());
+        if (attribute != 0) {
+            const std::wstring path = (dir / name).wstring();
+            SetFileAttributesW(path.c_str(), attribute);
+            if ((GetFileAttributesW(path.c_str()) & attribute) == 0) {
+                GTEST_SKIP() << "this file system keeps no hidden or system attribute";
+            }
+        }
+    }
+    const ProgramOutput run = RunProgram({.Directory = dir.Path, .Arguments = {"*.mod"}});
+    EXPECT_EQ(run.Code, 0) << run.Output;
+    EXPECT_TRUE(fs::exists(dir / "seen.KVL"));
+    EXPECT_FALSE(fs::exists(dir / "hidden.KVL"));
+    EXPECT_FALSE(fs::exists(dir / "system.KVL"));
+}
+
+// kvldump expands a wildcard too: every file it matches is listed in name order, each after a
+// line with its name where there are several.
+TEST(WindowsNames, KvldumpListsEveryFileAWildcardMatches) {
+    TempDir dir;
+    WriteFile(dir / "b.KVL", KvlBuilder().Build());
+    WriteFile(dir / "a.KVL", KvlBuilder().Build());
+    const ProgramOutput both =
+        RunProgram({.Program = KvlDumpProgram, .Directory = dir.Path, .Arguments = {"*.kvl"}});
+    EXPECT_EQ(both.Code, 0) << both.Errors;
+    ASSERT_FALSE(both.Lines.empty());
+    EXPECT_EQ(both.Lines[0], "a.KVL:");
+    EXPECT_EQ(std::count(both.Lines.begin(), both.Lines.end(), "b.KVL:"), 1) << both.Output;
+    EXPECT_EQ(std::count_if(both.Lines.begin(), both.Lines.end(),
+                            [](const std::string& line) { return line.starts_with("Title:"); }),
+              2);
+    const ProgramOutput one =
+        RunProgram({.Program = KvlDumpProgram, .Directory = dir.Path, .Arguments = {"a*"}});
+    EXPECT_EQ(one.Code, 0) << one.Errors;
+    ASSERT_FALSE(one.Lines.empty());
+    EXPECT_TRUE(one.Lines[0].starts_with("Title:")) << one.Lines[0];
+    const ProgramOutput none =
+        RunProgram({.Program = KvlDumpProgram, .Directory = dir.Path, .Arguments = {"*.none"}});
+    EXPECT_EQ(none.Code, 2);
+    EXPECT_EQ(none.Errors, "kvldump: no file matches *.none\r\n");
 }
 
 // A source that is there but cannot be opened, because another program holds it without
@@ -409,9 +603,12 @@ TEST(WindowsConsole, AProgramWithNowhereToWriteEndsWithTheRunsOwnStatus) {
     EXPECT_EQ(missing.Code, 2);
 }
 
-// The version information that Explorer's Properties show, and the manifest, in every .exe.
+// The version information that Explorer's Properties show in every .exe and in veldran.dll, and
+// the manifest in every .exe.
 TEST(WindowsPrograms, EachCarriesItsVersionAndAManifest) {
-    for (const std::string& program : {VeldranProgram, Kvl2ModProgram, KvlDumpProgram}) {
+    const std::string library =
+        Utf8Name(PathFromUtf8(VeldranProgram).parent_path() / "veldran.dll");
+    for (const std::string& program : {VeldranProgram, Kvl2ModProgram, KvlDumpProgram, library}) {
         const std::wstring path = PathFromUtf8(program).wstring();
         DWORD ignored = 0;
         const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
@@ -430,12 +627,16 @@ TEST(WindowsPrograms, EachCarriesItsVersionAndAManifest) {
             return Utf8Name(fs::path(std::wstring(text)));
         };
         EXPECT_EQ(value(L"ProductName"), "VELDRAN") << program;
-        EXPECT_EQ(value(L"FileVersion"), VELDRAN_VERSION) << program;
-        EXPECT_EQ(value(L"ProductVersion"), VELDRAN_VERSION) << program;
+        EXPECT_EQ(value(L"FileVersion"), VELDRAN_PROGRAMS_VERSION) << program;
+        EXPECT_EQ(value(L"ProductVersion"), VELDRAN_PROGRAMS_VERSION) << program;
         EXPECT_TRUE(value(L"FileDescription").ends_with("converter") ||
-                    value(L"FileDescription").ends_with("lister"))
+                    value(L"FileDescription").ends_with("lister") ||
+                    value(L"FileDescription").ends_with("library"))
             << program;
         EXPECT_EQ(value(L"OriginalFilename"), Utf8Name(PathFromUtf8(program).filename()));
+        if (program == library) {
+            continue;
+        }
 
         const HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(module, nullptr) << program;

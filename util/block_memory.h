@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Block memory: the one way the converter obtains memory beyond its fixed tables.
 // Blocks come from the system's allocator in units of 16 bytes; their content is not initialised.
 // Nothing here keeps any state: conversions in several threads at once share nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Explicit byte order: a MOD module is big-endian, a KVL module little-endian. Values are
 // assembled and taken apart byte by byte, so neither the host's byte order nor its alignment
 // matters.

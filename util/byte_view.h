@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A view of bytes that someone else owns: a piece of a file to write, a part of a module read.
 #pragma once
 

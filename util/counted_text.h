@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counted nouns in messages and reports: "1 sample", "2 samples", "0 bytes".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/escaped_text.h"
 
 #include "util/hex_text.h"

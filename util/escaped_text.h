@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes made safe to print, so that text from a file or a command line can never drive the
 // terminal or split a one-line message, and every printed form stands for one byte string.
 #pragma once

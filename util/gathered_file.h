@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file as the pieces of one gathered write (WriteAll, WriteTargetFile): its bytes stay wherever
 // their owner keeps them, and the file is the pieces in order. Both module writers build their
 // files as one, so that a whole module goes out with as few writes as the system allows. A piece

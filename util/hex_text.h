@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Upper-case hex digits, as every number in a cell, a slot number and an escaped byte are shown.
 #pragma once
 

@@ -1,9 +1,12 @@
+// SPDX-License-Identifier: MIT
 #include "util/path_name.h"
 
 #include <array>
+#include <string>
 
 #include "util/host_rules.h"
 #include "util/text_field.h"
+#include "util/wide_text.h"
 
 namespace {
 
@@ -13,6 +16,8 @@ constexpr std::string_view LiteralPrefix = "\\\\?\\";
 constexpr std::string_view Wildcards = "*?";
 constexpr char AnyCharacters = '*';
 constexpr char AnyOneCharacter = '?';
+constexpr char ClosingQuote = '"';
+constexpr char WindowsSeparator = '\\';
 
 // The device names of every Windows folder, and the numbered ones with their digits.
 constexpr std::array<std::string_view, 5> DeviceNames = {"CON", "PRN", "AUX", "CONIN$", "CONOUT$"};
@@ -24,6 +29,11 @@ bool IsLetter(char c) {
 
 char Upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The bytes of the character at `at`: a whole UTF-8 character's, or one.
+std::size_t CharacterSize(std::string_view text, std::size_t at) {
+    return FirstUtf8Character(text.substr(at)).Length;
 }
 
 bool IsDrivePrefix(std::string_view name) {
@@ -77,7 +87,7 @@ bool HasWildcard(std::string_view name) {
     return name.substr(LastComponentStart(name)).find_first_of(Wildcards) != std::string_view::npos;
 }
 
-bool MatchesWildcard(std::string_view pattern, std::string_view name, bool ignore_case) {
+bool MatchesWildcard(std::string_view pattern, std::string_view name) {
     // The classic walk with one step back: a "*" first matches nothing, and each mismatch after
     // it lets the "*" take one character more.
     std::size_t p = 0;
@@ -85,18 +95,19 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name, bool ignor
     std::size_t star = std::string_view::npos;
     std::size_t star_name = 0;
     while (n < name.size()) {
-        const bool same =
-            p < pattern.size() && (pattern[p] == AnyOneCharacter || pattern[p] == name[n] ||
-                                   (ignore_case && Upper(pattern[p]) == Upper(name[n])));
         if (p < pattern.size() && pattern[p] == AnyCharacters) {
             star = p++;
             star_name = n;
-        } else if (same) {
+        } else if (p < pattern.size() && pattern[p] == AnyOneCharacter) {
+            ++p;
+            n += CharacterSize(name, n);
+        } else if (p < pattern.size() && pattern[p] == name[n]) {
             ++p;
             ++n;
         } else if (star != std::string_view::npos) {
             p = star + 1;
-            n = ++star_name;
+            star_name += CharacterSize(name, star_name);
+            n = star_name;
         } else {
             return false;
         }
@@ -105,6 +116,42 @@ bool MatchesWildcard(std::string_view pattern, std::string_view name, bool ignor
         ++p;
     }
     return p == pattern.size();
+}
+
+std::string WithClosingQuoteAsSeparator(std::string_view name) {
+    std::string taken(name);
+    if (!taken.empty() && taken.back() == ClosingQuote) {
+        taken.back() = WindowsSeparator;
+    }
+    return taken;
+}
+
+std::string ConvertedName(std::string_view source, const NameRoles& roles) {
+    const std::size_t start = LastComponentStart(source);
+    const std::string_view component = source.substr(start);
+    const std::string_view prefix = roles.SourcePrefix;
+    std::string name(source.substr(0, start));
+    if (!prefix.empty() && component.size() > prefix.size() &&
+        SameIgnoringCase(component.substr(0, prefix.size()), prefix) &&
+        component.find('.', prefix.size()) == std::string_view::npos) {
+        name += component.substr(prefix.size());
+    } else {
+        const std::size_t dot = LastDotInComponent(source);
+        name = source.substr(0, dot == 0 ? source.size() : dot - 1);
+    }
+    name += roles.TargetExtension;
+    return name;
+}
+
+std::string NumberedName(std::string_view name, std::size_t number) {
+    const std::size_t dot = LastDotInComponent(name);
+    const std::size_t end = dot == 0 ? name.size() : dot - 1;
+    std::string numbered(name.substr(0, end));
+    numbered += " (";
+    numbered += std::to_string(number);
+    numbered += ')';
+    numbered += name.substr(end);
+    return numbered;
 }
 
 bool IsReservedDeviceName(std::string_view component) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/sign_flip.h"
 
 // The bodies are most of a large module, so these loops are most of its conversion. They go in
@@ -5,12 +6,14 @@
 // too; the bytes after the last whole chunk go one at a time. Built by GCC for x86-64 and the
 // GNU C library, each comes in two builds, for AVX2 and for any x86-64, and the program picks
 // one at start: AVX2 flips twice the bytes per instruction. Not so with clang, whose version 14
-// calls such a function from other files through its resolver as if that were the function.
+// calls such a function from other files through its resolver as if that were the function; nor
+// under ThreadSanitizer, whose runtime is not yet there when the resolver runs, before main.
 // The copying loop is told that its two buffers do not overlap: checked at run time instead, a
 // flip in place would always take the slow way.
 constexpr std::size_t FlipChunk = 128;  // four AVX2 registers, eight SSE2 ones
 
-#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GLIBC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_THREAD__)
 #define VELDRAN_FLIP_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define VELDRAN_FLIP_CLONES

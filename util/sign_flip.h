@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sample bytes between signed and unsigned 8-bit: the same flip of the top bit turns one into the
 // other, (b - 128) mod 256, in either direction. A MOD module holds its bodies signed, the song
 // model and a KVL module unsigned.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/temporary_name.h"
 
 namespace {
@@ -29,4 +30,19 @@ std::string NextTemporaryName(std::uint64_t& state) {
         }
     }
     return name;
+}
+
+bool IsTemporaryName(std::string_view component) {
+    if (component.size() != TemporaryNamePattern.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < component.size(); ++i) {
+        const bool fits = TemporaryNamePattern[i] == Placeholder
+                              ? TemporaryNameLetters.find(component[i]) != std::string_view::npos
+                              : component[i] == TemporaryNamePattern[i];
+        if (!fits) {
+            return false;
+        }
+    }
+    return true;
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/text_field.h"
 
 #include <algorithm>

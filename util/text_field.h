@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed-width text fields of module files, and the last-position search used on file names.
 // Texts are byte strings of at most 255 characters; no character set conversion takes place.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "util/wide_text.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names between the UTF-8 the programs hold and the UTF-16 of the Windows API. Portable, so that
 // both hosts test it. A Windows name may hold a lone surrogate, which no UTF-8 can: it is carried
 // as the three bytes UTF-8 would give its code point, so that every name the system hands over

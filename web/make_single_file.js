@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes the page into one file that works when opened from disk: every stylesheet link and every
 // script of index.html with a src of the page's own is replaced by the file's text, in place, so
 // that the order of the scripts stays. A vendored script's licence goes in with it, as a comment.
@@ -36,13 +37,14 @@ html = html.replace(/<script src="([^":]+)"><\/script>/g, (_, name) => {
     const notice = licence ? `/* ${name}: ${licence.replace(/\*\//g, "* /")} */\n` : "";
     return `<script>\n${scriptText(notice + read(name))}\n</script>`;
 });
-// The inlined scripts and stylesheet are the page's own now, and need the policy's leave.
+// The inlined scripts and stylesheet are the page's own now, and need the policy's leave; and
+// opened from disk, the page has no origin, so its player's worklet starts from a data: URL.
 const policy = /(<meta http-equiv="Content-Security-Policy" content="[^"]*)script-src 'self'([^"]*)style-src 'self'/;
 if (!policy.test(html)) {
     console.error(`${input}: no Content-Security-Policy with script-src 'self' and style-src 'self'`);
     process.exit(1);
 }
-html = html.replace(policy, "$1script-src 'self' 'unsafe-inline'$2style-src 'unsafe-inline'");
+html = html.replace(policy, "$1script-src 'self' 'unsafe-inline' data:$2style-src 'unsafe-inline'");
 if (inlined === 0 || /<script src=|<link rel="stylesheet"/.test(html)) {
     console.error(`${input}: a stylesheet or a script was not inlined`);
     process.exit(1);

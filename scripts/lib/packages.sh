@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts: makes sure the Debian packages a step needs are installed.
 #   need_packages PACKAGE...
 # As root, installs the missing ones with apt-get; otherwise prints the apt-get line and stops.
@@ -48,9 +49,18 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix googletest wine64)
 
 # What scripts/package needs besides the builds: gzip for the Debian files, groff for the
 # manual pages as text, lintian to check the Debian packages, dpkg-dev for dpkg-shlibdeps and
-# pkg-config for the programs built against the library.
-PACKAGE_PACKAGES=(gzip groff-base lintian dpkg-dev pkg-config)
+# dpkg-buildflags, pkg-config for the programs built against the library, abigail-tools for the
+# library's ABI, and python3 with pytest for the Python module's package (install-check).
+PACKAGE_PACKAGES=(gzip groff-base lintian dpkg-dev pkg-config abigail-tools python3 python3-pytest)
+
+# What the Python module's tests need: Debian's python3 and pytest.
+PYTHON_PACKAGES=(python3 python3-pytest)
 
 # What the page in the browser needs: emscripten to build it, Node.js for its build and tests,
 # and Debian's chromium for the tests to drive (a browser downloaded by npm does not work here).
 WEB_PACKAGES=(emscripten nodejs chromium)
+
+# The other engines the page's tests run in, and what they run on: Firefox ESR; WebKitGTK's
+# WebKitWebDriver with its MiniBrowser, on Xvfb's display; PulseAudio, which Firefox and WebKitGTK
+# need to play at all.
+BROWSER_PACKAGES=(firefox-esr webkit2gtk-driver xvfb pulseaudio)

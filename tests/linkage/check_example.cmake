@@ -1,6 +1,7 @@
+# SPDX-License-Identifier: MIT
 # Runs the example program EXAMPLE both ways and holds what it does to what the programs do:
 # MODULE to KVL against veldran, and that KVL module back to MOD against kvl2mod, byte for byte
-# and summary for summary; a file that is no module is refused, with the library's words.
+# and summary for summary; a file that is no module is refused, in the library's words.
 #   cmake -DEXAMPLE=convert -DVELDRAN=veldran -DKVL2MOD=kvl2mod -DMODULE=demo.mod -DWORK=dir
 #         [-DEMULATOR=wine-run] -P check_example.cmake
 file(REMOVE_RECURSE ${WORK})
@@ -59,7 +60,8 @@ foreach(step IN ITEMS "to-kvl|SONG.MOD|LIB.KVL|${VELDRAN}|SONG.KVL"
 endforeach()
 
 run(${EXAMPLE} to-kvl NOTHING.MOD NOTHING.KVL)
-if(NOT status EQUAL 3 OR NOT said STREQUAL "convert: NOTHING.MOD: Unknown module type\n" OR
+set(refusal "not a MOD module: no known signature (M.K., FLT4, 6CHN, 8CHN) at byte 1080")
+if(NOT status EQUAL 3 OR NOT said STREQUAL "convert: NOTHING.MOD: ${refusal}\n" OR
    EXISTS ${WORK}/NOTHING.KVL)
   message(FATAL_ERROR "${EXAMPLE} to-kvl NOTHING.MOD (status ${status}):\n${said}")
 endif()

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless a text shows the example program EXAMPLE exactly as it is, line for line:
 #   README: the first ```c block of the README's section "As a library";
 #   PAGE:   the manual page as man shows it, rendered by groff for a UTF-8 terminal, where a

@@ -1,13 +1,18 @@
+# SPDX-License-Identifier: MIT
 # Fails unless LIBRARY defines, for a program to link, exactly the functions that HEADER declares
 # (each declaration that starts a line with VELDRAN_API) and no other name:
 #   shared: libveldran.so, by nm -D --defined-only; beside the functions, only the version node,
 #           which each function must carry;
 #   static: libveldran.a, by nm -g --defined-only; one object, whose every other name is local;
 #   dll:    veldran.dll, by objdump -p, its table of exported names.
+# The shared library exports beside them, in the node VELDRAN_PRIVATE, the C++ entries that MAP
+# (veldran.map) names for the programs of its own build, each once and nothing else.
 # With SYMBOLS, the Debian symbols file of the shared library, that file must name the library's
-# soname SONAME and list exactly these functions and the version node, each in that node.
+# soname SONAME and list exactly these functions and the version node, each in that node, and the
+# private node as a whole.
 #   cmake -DKIND=shared|static|dll -DTOOL=nm|objdump -DLIBRARY=path -DHEADER=veldran.h
-#         [-DSYMBOLS=libveldran0.symbols -DSONAME=libveldran.so.0] -P check_exports.cmake
+#         [-DMAP=veldran.map] [-DSYMBOLS=libveldran1.symbols -DSONAME=libveldran.so.1]
+#         -P check_exports.cmake
 file(READ ${HEADER} header)
 string(REGEX MATCHALL "\nVELDRAN_API [^;(]*[ *]veldran_[a-z0-9_]+\\(" declarations "${header}")
 set(declared)
@@ -49,7 +54,10 @@ else()
   foreach(line IN LISTS lines)
     if(line MATCHES ":$")
       math(EXPR members "${members} + 1")
-    elseif(KIND STREQUAL "shared" AND line MATCHES "^[0-9a-f]+ A (VELDRAN_[0-9]+)(@@.*)?$")
+    elseif(KIND STREQUAL "shared" AND line MATCHES "^[0-9a-f]+ A VELDRAN_PRIVATE(@@.*)?$")
+    elseif(KIND STREQUAL "shared" AND line MATCHES "^[0-9a-f]+ [A-Za-z] ([^@]+)@@VELDRAN_PRIVATE$")
+      list(APPEND private ${CMAKE_MATCH_1})
+    elseif(KIND STREQUAL "shared" AND line MATCHES "^[0-9a-f]+ A (VELDRAN_[0-9.]+)(@@.*)?$")
       set(node ${CMAKE_MATCH_1})
     elseif(KIND STREQUAL "shared" AND line MATCHES "^[0-9a-f]+ [A-Za-z] ([^@]+)@@(.+)$")
       list(APPEND exported ${CMAKE_MATCH_1})
@@ -85,6 +93,28 @@ if(missing OR extra)
   message(FATAL_ERROR "${LIBRARY}:\ndeclared but not exported:\n  ${missing}\n"
     "exported but not declared:\n  ${extra}")
 endif()
+if(DEFINED MAP)
+  file(READ ${MAP} map)
+  string(REGEX MATCH "extern \"C[+][+]\" {[^}]*}" entries "${map}")
+  string(REGEX MATCHALL "[A-Za-z]+[*]" entries "${entries}")
+  list(TRANSFORM entries REPLACE "[*]$" "")
+  if(NOT entries)
+    message(FATAL_ERROR "${MAP} names no C++ entry")
+  endif()
+  foreach(entry IN LISTS entries)
+    string(LENGTH ${entry} length)
+    list(LENGTH private before)
+    list(FILTER private EXCLUDE REGEX "^_Z${length}${entry}[A-Z]")
+    list(LENGTH private after)
+    math(EXPR times "${before} - ${after}")
+    if(NOT times EQUAL 1)
+      message(FATAL_ERROR "${LIBRARY} exports ${entry} in VELDRAN_PRIVATE ${times} times")
+    endif()
+  endforeach()
+endif()
+if(private)
+  message(FATAL_ERROR "${LIBRARY} exports in VELDRAN_PRIVATE what ${MAP} does not name: ${private}")
+endif()
 list(LENGTH exported count)
 message(STATUS "${LIBRARY}: the ${count} functions of the header, and nothing else")
 
@@ -96,7 +126,8 @@ if(DEFINED SYMBOLS)
   endif()
   set(listed)
   foreach(line IN LISTS lines)
-    if(line MATCHES "^ ([^@ ]+)@([^ ]+) [^ ]+$")
+    if(line MATCHES "^ \\(symver\\)VELDRAN_PRIVATE [^ ]+$")
+    elseif(line MATCHES "^ ([^@ ]+)@([^ ]+) [^ ]+$")
       list(APPEND listed ${CMAKE_MATCH_1})
       if(NOT CMAKE_MATCH_2 STREQUAL node)
         message(FATAL_ERROR "${SYMBOLS}: ${CMAKE_MATCH_1} in ${CMAKE_MATCH_2}, not in ${node}")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Links the example program with libveldran.a and with a definition of its own of every name that
 # the library's objects define for the linker (AllocBlock, LoadSource, the standard library's
 # inline functions, ...): an engine whose own names are the library's. The link must succeed and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/oracle/collection_report.h"
 
 namespace {
@@ -34,6 +35,8 @@ std::vector<std::string> CollectionReport::FileLines(const std::string& name,
         return {name + ": refused: " + reports.front().Reason};
     }
     Identical += reports.front().RoundTripIdentical ? 1 : 0;
+    BytesDiffering += reports.front().BytesDiffering;
+    BytesNamed += reports.front().BytesNamed;
     std::string line = name + ":";
     for (std::size_t r = 0; r < Readers.size(); ++r) {
         ReaderTotals& reader = Readers[r];
@@ -81,6 +84,11 @@ std::vector<std::string> CollectionReport::SummaryLines() const {
     }
     lines.push_back(std::to_string(Files) + " files" +
                     (RoundTrip ? ": " + std::to_string(Identical) + " round trips identical" : ""));
+    if (RoundTrip) {
+        lines.push_back("the way back: " + Count(BytesDiffering, "byte") +
+                        " differ from the sources, " + std::to_string(BytesNamed) +
+                        " of them named by veldran -v");
+    }
     for (const ReaderTotals& reader : Readers) {
         std::string line = reader.Name + ": " + std::to_string(reader.Cells) + " cells, " +
                            (reader.ReadsSamples ? std::to_string(reader.Samples) + " samples"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the folder command prints of a collection: a line per file with each reader's part, the
 // mismatches under it, each named with the reader that found it, and a summary per reader.
 #pragma once
@@ -20,6 +21,8 @@ struct CollectionReport {
     std::vector<ReaderTotals> Readers;  // in the order of each file's reports
     std::size_t Files = 0, Refused = 0, Unreadable = 0;
     std::size_t Identical = 0;  // round trips that gave back the KVL module
+    // Bytes where the round trips' MOD modules differ from the sources, and those veldran -v names.
+    std::size_t BytesDiffering = 0, BytesNamed = 0;
 
     // The lines of one file, from each reader's report of it in the order of Readers.
     std::vector<std::string> FileLines(const std::string& name,

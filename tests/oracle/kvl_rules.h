@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What KVL keeps of a MOD cell, by the rules the tests write out on their own (tests/support/
 // cell_rules.h), so that a mistake in the converter cannot hide behind the same mistake in the
 // check; and how a reader's view of a cell meets them. Both readers' comparisons use these.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/oracle/libxmp_module.h"
 
 #include <xmp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A MOD file as libxmp reads it, copied out of libxmp into plain values so that the oracle
 // compares against data it owns. Only the parts a MOD file can carry are kept.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/oracle/openmpt_compare.h"
 
 #include <algorithm>
@@ -442,14 +443,15 @@ void ExpectNamed(Comparison& compare, const std::string& what, std::uint32_t nam
 
 void CompareNamedCellLosses(Comparison& compare, const std::vector<LossItem>& named,
                             const HeardLosses& held) {
-    ExpectNamed(compare, "panning effects", Named(named, LossKind::PanningDropped), held.Panning);
-    ExpectNamed(compare, "extended effects", Named(named, LossKind::ExtendedDropped),
+    ExpectNamed(compare, "panning effects", Named(named, VELDRAN_LOSS_PANNING_DROPPED),
+                held.Panning);
+    ExpectNamed(compare, "extended effects", Named(named, VELDRAN_LOSS_EXTENDED_DROPPED),
                 held.Extended);
     ExpectNamed(compare, "pattern breaks to a row other than 0",
-                Named(named, LossKind::BreakRowsDropped), held.BreakRows);
-    ExpectNamed(compare, "set volumes above 64", Named(named, LossKind::LoudVolumesLimited),
+                Named(named, VELDRAN_LOSS_BREAK_ROWS_DROPPED), held.BreakRows);
+    ExpectNamed(compare, "set volumes above 64", Named(named, VELDRAN_LOSS_LOUD_VOLUMES_LIMITED),
                 held.LoudVolumes);
-    ExpectNamed(compare, "periods above 1712", Named(named, LossKind::PeriodsAboveTable),
+    ExpectNamed(compare, "periods above 1712", Named(named, VELDRAN_LOSS_PERIODS_ABOVE_TABLE),
                 held.PeriodsAboveTable);
 }
 
@@ -515,7 +517,8 @@ void CompareBackTexts(Comparison& compare, const OpenmptModule& mpt, const RawMo
                       const OpenmptModule& back, const std::vector<LossItem>& named) {
     const Texts source = RawTexts(raw);
     const auto names = std::count_if(source.Names.begin(), source.Names.end(), HoldsTextAfterNul);
-    ExpectNamed(compare, "texts with text after a NUL byte", Named(named, LossKind::TextsAfterNul),
+    ExpectNamed(compare, "texts with text after a NUL byte",
+                Named(named, VELDRAN_LOSS_TEXTS_AFTER_NUL),
                 static_cast<std::uint32_t>(names + (HoldsTextAfterNul(source.Title) ? 1 : 0)));
     const std::optional<Texts> expected = AsShown(CutAtNul(source));
     if (!expected) {
@@ -543,16 +546,15 @@ std::size_t RestartOf(const RawModule& raw) {
 }
 
 // The source as the round trip must play it: with what kvl2mod writes in the restart byte, 127,
-// where the report of veldran -v names its restart position as lost, or where that does not
-// move where libopenmpt restarts it. For libopenmpt also takes the byte for a sign of the
-// tracker that made a module (a 4-channel module whose byte is not 127 plays loops that start
-// at 0 as ProTracker does, once through first), and the round trip holds that 127.
+// where the report of veldran -v names its restart position as lost. A restart byte that names
+// no position, which the report names too, is put back into the round trip instead
+// (WithGuessedBytesPutBack), for libopenmpt takes the byte for a sign of the tracker that made a
+// module (a 4-channel module whose byte is not 127 plays loops that start at 0 as ProTracker
+// does, once through first).
 // (libopenmpt takes that 127 for position 127 in a song of 128 positions, where ProTracker, which
 // writes it, and libxmp take it for none.)
 std::uint8_t ExpectedRestartByte(const RawModule& raw, const std::vector<LossItem>& named) {
-    return RestartOf(raw) == 0 || Named(named, LossKind::RestartPosition) != 0
-               ? NoRestart
-               : raw.Module.RestartByte;
+    return Named(named, VELDRAN_LOSS_RESTART_POSITION) != 0 ? NoRestart : raw.Module.RestartByte;
 }
 
 Bytes ExpectedSound(std::span<const std::uint8_t> source, const RawModule& raw,
@@ -573,14 +575,16 @@ void CompareRestarts(Comparison& compare, const RawModule& raw, const RawModule&
         return;
     }
     const std::size_t source = RestartOf(raw), back = RestartOf(raw_back);
-    const std::uint32_t lost = Named(named, LossKind::RestartPosition);
+    const std::uint32_t lost = Named(named, VELDRAN_LOSS_RESTART_POSITION);
     if (lost != 0 && lost != source) {
         compare.Problem("veldran -v", "names restart position " + std::to_string(lost) +
                                           ", libopenmpt restarts the source at position " +
                                           std::to_string(source));
     }
+    // Where the report names the restart byte, the round trip holds the 127 of the way back.
     RawModule expected = raw;
-    expected.Module.RestartByte = ExpectedRestartByte(raw, named);
+    expected.Module.RestartByte =
+        Named(named, VELDRAN_LOSS_RESTART_BYTE) != 0 ? NoRestart : ExpectedRestartByte(raw, named);
     if (back != RestartOf(expected)) {
         compare.Problem("header", "libopenmpt restarts the round trip at position " +
                                       std::to_string(back) + ", the source at position " +
@@ -602,8 +606,8 @@ void CompareRenders(Comparison& compare, std::span<const std::uint8_t> source, c
                     const std::vector<LossItem>& named) {
     const bool loops = RestartOf(raw) != 0 || RestartOf(raw_back) != 0;
     const int passes = loops ? 2 : 1;
-    const OpenmptRenderComparison renders =
-        CompareOpenmptRenders(ExpectedSound(source, raw, named), back, passes);
+    const OpenmptRenderComparison renders = CompareOpenmptRenders(
+        ExpectedSound(source, raw, named), WithGuessedBytesPutBack(source, back, named), passes);
     if (!renders.Error.empty()) {
         compare.Problem("render", renders.Error);
         return;

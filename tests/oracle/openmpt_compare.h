@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The second oracle: what libopenmpt, the other independent and widely used MOD reader, reads
 // and plays of a MOD file, held against the project's conversions. One way, its reading of the
 // source against the KVL module; the round trip, its reading and its render of the source

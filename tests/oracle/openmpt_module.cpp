@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/oracle/openmpt_module.h"
 
 #include <libopenmpt/libopenmpt.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A MOD file as libopenmpt reads it and plays it, copied out of libopenmpt into plain values so
 // that the oracle compares against data it owns. libopenmpt gives no access to sample bytes:
 // what it makes of them is heard in its renders.

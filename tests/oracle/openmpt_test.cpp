@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The second oracle: every module the suites build is converted with the project's own code and
 // held against libopenmpt's reading of it, one way and through the round trip, and must agree.
 // First, small fixtures that show what libopenmpt makes of a MOD file's bytes, which the
@@ -250,8 +251,8 @@ TEST(OpenmptOracle, HearsTheRoundTripOfEveryShapeAsTheSourceButForWhatVerboseNam
 TEST(OpenmptOracle, HearsTheTextsAfterANulAndTheRestartPositionThatVerboseNames) {
     const Bytes source = TextsAndRestartModule().Build();
     const VeldranConversion conversion = VeldranInProcess(source);
-    EXPECT_EQ(Named(conversion.Losses, LossKind::TextsAfterNul), 4u);
-    EXPECT_EQ(Named(conversion.Losses, LossKind::RestartPosition), 14u);
+    EXPECT_EQ(Named(conversion.Losses, VELDRAN_LOSS_TEXTS_AFTER_NUL), 4u);
+    EXPECT_EQ(Named(conversion.Losses, VELDRAN_LOSS_RESTART_POSITION), 14u);
     const Bytes back = Kvl2ModInProcess(conversion.Kvl).value();
     const OracleReport report =
         CompareRoundTripWithOpenmpt("R.MOD", source, back, conversion.Losses);
@@ -266,19 +267,19 @@ TEST(OpenmptOracle, HearsTheTextsAfterANulAndTheRestartPositionThatVerboseNames)
         std::vector<std::string> Lines;
     };
     const std::vector<Silence> silences = {
-        {LossKind::TextsAfterNul,
+        {VELDRAN_LOSS_TEXTS_AFTER_NUL,
          0,
          {"R.MOD: veldran -v: names 0 texts with text after a NUL byte, the source holds 4"}},
-        {LossKind::TextsAfterNul,
+        {VELDRAN_LOSS_TEXTS_AFTER_NUL,
          3,
          {"R.MOD: veldran -v: names 3 texts with text after a NUL byte, the source holds 4"}},
-        {LossKind::RestartPosition,
+        {VELDRAN_LOSS_RESTART_POSITION,
          0,
          {"R.MOD: header: libopenmpt restarts the round trip at position 0, the source at "
           "position 14",
           "R.MOD: render: libopenmpt's render of the round trip differs from frame 3386880 "
           "(76.800 s), played once more from its restart"}},
-        {LossKind::RestartPosition,
+        {VELDRAN_LOSS_RESTART_POSITION,
          13,
          {"R.MOD: veldran -v: names restart position 13, libopenmpt restarts the source at "
           "position 14"}},
@@ -310,6 +311,40 @@ TEST(OpenmptOracle, TakesTheRestartByteWrittenForNoneAsTheSourcesOwn) {
                 << Joined(report.Mismatches);
         }
     }
+}
+
+// The bytes that players read to guess which tracker made a module: a restart byte of 0, which the
+// way back writes as 127, and a loop length of 0 words, written as 1. veldran -v names both;
+// libopenmpt plays the round trip otherwise than the source (a loop from the sample's start
+// plays the whole sample first in ProTracker's modules); with those bytes put back, as the
+// oracles render it, the round trip is the source again, and sounds the same.
+TEST(OpenmptOracle, HearsTheGuessedBytesAndNothingElseOnceTheyArePutBack) {
+    ModBuilder module;
+    module.SetOrders({0, 0});
+    for (std::size_t row = 0; row < 64; row += 16) {
+        module.SetCell(0, row, 0, {.Period = 428, .Instrument = 1});
+    }
+    Bytes body(2000);
+    for (std::size_t k = 0; k < body.size(); ++k) {
+        body[k] = static_cast<std::uint8_t>(k < 1000 ? k * 7 : k * 3);
+    }
+    ModSample& sample = module.SetSample(0, "loops from 0", body);
+    sample.LoopStartWords = 0;
+    sample.LoopLengthWords = 100;
+    module.Samples[3].LoopLengthWords = 0;  // an empty slot
+    module.RestartByte = 0;
+    const Bytes source = module.Build();
+    const VeldranConversion conversion = VeldranInProcess(source);
+    EXPECT_EQ(Named(conversion.Losses, VELDRAN_LOSS_RESTART_BYTE), 1u);
+    EXPECT_EQ(Named(conversion.Losses, VELDRAN_LOSS_LOOP_LENGTHS_ZERO), 1u);
+    EXPECT_EQ(conversion.Losses.size(), 2u);
+    const Bytes back = Kvl2ModInProcess(conversion.Kvl).value();
+    EXPECT_FALSE(CompareOpenmptRenders(source, back, 1).Identical());
+    const Bytes put = WithGuessedBytesPutBack(source, back, conversion.Losses);
+    EXPECT_EQ(put, source);
+    const OracleReport report = CheckRoundTripWithOpenmpt("S.MOD", source);
+    EXPECT_EQ(report.MismatchCount, 0u) << Joined(report.Mismatches);
+    EXPECT_EQ(report.Renders, 1u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks a collection with two independent MOD readers: converts every module in the folders
 // given with the converter and compares each result with libxmp's and with libopenmpt's reading
 // of the same file. One line per file, with each reader's part, and the mismatches under it, each
@@ -8,8 +9,10 @@
 // With --round-trip, each module goes the way back too, MOD to KVL to MOD: veldran must give
 // back its KVL module byte for byte from kvl2mod's MOD module, and each reader must read that
 // MOD module as the source but for what the KVL module loses, and play it to the same sound when
-// nothing is lost. The summary is then
+// nothing is lost; and kvl2mod's MOD module may differ from the source only in bytes that
+// veldran -v names, with their counts (the fifth law). The summary is then
 //   N files: I round trips identical
+//   the way back: D bytes differ from the sources, D of them named by veldran -v
 //   libxmp: M cells, K samples, R renders checked, L losses heard, J mismatches
 //   libopenmpt: M cells, T texts, R renders checked, L losses heard, J mismatches
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/oracle/oracle_compare.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "tests/oracle/libxmp_module.h"
 #include "tests/support/mod_builder.h"
 #include "tests/support/test_files.h"
+#include "tests/support/way_back_bytes.h"
 
 namespace {
 
@@ -453,25 +455,13 @@ LibxmpLoad LoadSourceWithLibxmp(const RawSource& raw, const LibxmpChanges::Accep
     return loaded;
 }
 
-// The source as the round trip must sound: with what kvl2mod writes where libxmp reads a sign of
-// the tracker that made a module and the song keeps nothing, 127 in the restart byte, which
-// libxmp's render does not reach, and "no loop" as a loop of one word.
-Bytes ExpectedSound(std::span<const std::uint8_t> source) {
-    Bytes expected(source.begin(), source.end());
-    expected[ModFile::RestartAt] = ModFile::NoRestart;
-    for (std::size_t i = 0; i < Source::SampleCount; ++i) {
-        const std::size_t loop =
-            Source::SampleHeadersAt + i * Source::SampleHeaderSize + ModFile::LoopLengthInHeader;
-        if (expected[loop] == 0 && expected[loop + 1] == 0) {
-            expected[loop + 1] = 1;
-        }
-    }
-    return expected;
-}
-
+// The source against its round trip, with what players read as a sign of the tracker that made a
+// module put back where the report names it (WithGuessedBytesPutBack): they must sound the same.
 void CompareRenders(OracleReport& report, std::string_view name,
-                    std::span<const std::uint8_t> source, std::span<const std::uint8_t> back) {
-    const LibxmpRenderComparison renders = CompareLibxmpRenders(ExpectedSound(source), back);
+                    std::span<const std::uint8_t> source, std::span<const std::uint8_t> back,
+                    const std::vector<LossItem>& named) {
+    const LibxmpRenderComparison renders =
+        CompareLibxmpRenders(source, WithGuessedBytesPutBack(source, back, named));
     Comparison compare{.Name = name, .Report = report};
     if (!renders.Error.empty()) {
         compare.Problem("render", renders.Error);
@@ -584,10 +574,24 @@ OracleReport CheckRoundTrip(std::string_view name, std::span<const std::uint8_t>
                         "veldran's KVL module of kvl2mod's MOD module is not the "
                         "KVL module it came from");
     }
+    // The fifth and sixth laws, by the tests' own rules.
+    const WayBackBytes found = ClassifyWayBack(source, *back);
+    report.BytesDiffering = found.Differing;
+    report.BytesNamed = found.Named;
+    const std::string fifth = FifthLawFault(found, conversion.Losses, conversion.Warned);
+    if (!fifth.empty()) {
+        compare.Problem("the way back", fifth);
+    }
+    const std::string sixth = SixthLawFault(source, Kvl2ModLossesInProcess(conversion.Kvl));
+    if (!sixth.empty()) {
+        compare.Problem("kvl2mod -v", sixth);
+    }
     OracleReport compared = CompareRoundTrip(name, source, *back);
+    compared.BytesDiffering = report.BytesDiffering;
+    compared.BytesNamed = report.BytesNamed;
     if (compared.Outcome == OracleOutcome::Compared && compared.LossesHeard == 0 &&
         !ChangesTheSound(conversion.Losses, source)) {
-        CompareRenders(compared, name, source, *back);
+        CompareRenders(compared, name, source, *back, conversion.Losses);
     }
     compared.RoundTripIdentical = identical;
     compared.MismatchCount += report.MismatchCount;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The oracle: converts one MOD file with the project's own code and compares the KVL result,
 // field by field, with what libxmp (an independent, widely used MOD reader) reads from the same
 // bytes. What the conversion loses on purpose and what libxmp changes on load are each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one comparison of a module with a reader's reading of it found, and the one way lines get
 // into it. Both readers' comparisons report in these terms.
 #pragma once
@@ -28,6 +29,10 @@ struct OracleReport {
     // Cells and texts where the reader hears the round trip differ from the source, each one a
     // loss the report of `veldran -v` names, or the period between two notes taking the lower one.
     std::size_t LossesHeard = 0;
+    // Of a round trip: the bytes where kvl2mod's MOD module differs from the source, and those of
+    // them that fall in a class veldran -v names (the fifth law).
+    std::size_t BytesDiffering = 0;
+    std::size_t BytesNamed = 0;
     std::size_t MismatchCount = 0;
     // The first MaxListedMismatches, one line each, naming the file, the place and the field.
     std::vector<std::string> Mismatches;

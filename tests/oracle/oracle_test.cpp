@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The oracle test: every module built here is converted with the project's own code and
 // compared with libxmp's reading of it, and must agree. First, small fixtures that show what
 // libxmp itself changes on load, which the comparison accounts for.
@@ -412,17 +413,19 @@ TEST(OracleCheck, TheRoundTripModeTakesEachModuleTheWayBackToo) {
     const CommandOutput run = RunOracleCheck(dir, "--round-trip' '" + (dir / "songs").string());
     EXPECT_EQ(run.Exit, 0) << Joined(run.Lines);
     const std::string root = (dir / "songs").string();
-    EXPECT_EQ(run.Lines, (std::vector<std::string>{
-                             root + "/a.mod: libxmp ok, 512 cells, 1 sample, 0 renders; "
-                                    "libopenmpt ok, 512 cells, 32 texts, 0 renders",
-                             root + "/b.mod: refused: Unknown module type",
-                             "1 refused by the converter",
-                             "2 files: 1 round trips identical",
-                             "libxmp: 512 cells, 1 samples, 0 renders checked, 1 losses heard, 0 "
-                             "mismatches",
-                             "libopenmpt: 512 cells, 32 texts, 0 renders checked, 1 losses heard, "
-                             "0 mismatches",
-                         }));
+    EXPECT_EQ(run.Lines,
+              (std::vector<std::string>{
+                  root + "/a.mod: libxmp ok, 512 cells, 1 sample, 0 renders; "
+                         "libopenmpt ok, 512 cells, 32 texts, 0 renders",
+                  root + "/b.mod: refused: Unknown module type",
+                  "1 refused by the converter",
+                  "2 files: 1 round trips identical",
+                  "the way back: 3 bytes differ from the sources, 3 of them named by veldran -v",
+                  "libxmp: 512 cells, 1 samples, 0 renders checked, 1 losses heard, 0 "
+                  "mismatches",
+                  "libopenmpt: 512 cells, 32 texts, 0 renders checked, 1 losses heard, "
+                  "0 mismatches",
+              }));
 }
 
 // Here the two readers part: libopenmpt reads what libxmp refuses.
@@ -467,6 +470,7 @@ TEST(OracleCheck, NamesTheReaderThatDisagreed) {
     EXPECT_EQ(collection.SummaryLines(),
               (std::vector<std::string>{
                   "2 files: 2 round trips identical",
+                  "the way back: 0 bytes differ from the sources, 0 of them named by veldran -v",
                   "libxmp: 512 cells, 2 samples, 2 renders checked, 0 losses heard, 1 mismatches",
                   "libopenmpt: 512 cells, 64 texts, 2 renders checked, 0 losses heard, 1 "
                   "mismatches",

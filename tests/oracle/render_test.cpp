@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The third law of the way back: a module that uses nothing the KVL module loses sounds the same
 // after its round trip, MOD to KVL to MOD, as libxmp's own player renders both, and as
 // libopenmpt's does, also once more through the song from where it restarts. libxmp guesses

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The second law of the way back: libxmp reads a module's round trip, MOD to KVL to MOD, as it
 // reads the module itself, apart from what the KVL module loses and the finetune; over every
 // shape the suites build. And the comparison sees a damaged round trip.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/allocation_watch.h"
 
 #include <atomic>
@@ -12,12 +13,13 @@ std::atomic<std::size_t> live_allocations{0};
 std::atomic<std::uint64_t> largest_block{NoBlockLimit};
 std::atomic<std::uint64_t> allocations{0};
 std::atomic<std::uint64_t> failing_from{NoFailure};
+std::atomic<bool> failing_once{false};
 
 // Whether the allocation being made is to fail.
 [[maybe_unused]] bool Refused() {
     const std::uint64_t number = allocations.fetch_add(1) + 1;
     const std::uint64_t from = failing_from.load();
-    return from != NoFailure && number >= from;
+    return from != NoFailure && (failing_once.load() ? number == from : number >= from);
 }
 
 [[maybe_unused]] void* Allocate(std::size_t size) {
@@ -51,6 +53,13 @@ void LimitBlockSize(std::uint64_t bytes) {
 
 void FailAllocation(std::uint64_t n) {
     allocations.store(0);
+    failing_once.store(false);
+    failing_from.store(n);
+}
+
+void FailOnlyAllocation(std::uint64_t n) {
+    allocations.store(0);
+    failing_once.store(true);
     failing_from.store(n);
 }
 

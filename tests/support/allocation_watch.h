@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' watch over the process's memory: the global operator new and delete replaced, so that
 // a test can count the blocks a conversion holds (block memory takes them with the aligned nothrow
 // form of operator new, and nothing else does), refuse blocks above a size, as a system short of
@@ -23,4 +24,6 @@ void LimitBlockSize(std::uint64_t bytes);
 // Allocations made so far since the last call are counted by AllocationsSoFar.
 inline constexpr std::uint64_t NoFailure = 0;
 void FailAllocation(std::uint64_t n);
+// The same, with allocation number `n` alone failing and every later one made.
+void FailOnlyAllocation(std::uint64_t n);
 std::uint64_t AllocationsSoFar();

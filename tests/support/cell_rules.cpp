@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/cell_rules.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ KvlCell ExpectedKvlCell(const ModCell& mod) {
 
 ModCell ExpectedModCell(const KvlCell& kvl) {
     ModCell mod;
-    mod.Period = kvl.Note < TablePeriods.size() ? TablePeriods[kvl.Note] : 0;
+    mod.Period = kvl.Note < TrackerPeriods.size() ? TrackerPeriods[kvl.Note] : 0;
     mod.Instrument = kvl.Instrument == 127 ? 0 : static_cast<std::uint8_t>(kvl.Instrument + 1);
     int effect = -1;
     for (std::size_t number = 0; number < EffectRules.size(); ++number) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rules of one cell, both ways, written out by the tests on their own: the KVL format's 60
 // periods, the KVL code of each MOD effect, and the cell that each way makes of a cell. The
 // project's translation is built from tables of its own; a wrong entry there cannot hide behind
@@ -16,6 +17,17 @@ inline constexpr std::array<std::uint16_t, 60> TablePeriods = {
     428,  404,  381,  360,  340,  321,  303,  286,  270,  254,  240, 229,  //
     214,  202,  191,  180,  170,  160,  151,  143,  135,  127,  120, 113,  //
     107,  101,  95,   90,   85,   80,   76,   71,   67,   64,   60,  57,
+};
+
+// The periods that MOD trackers write for the 60 notes at finetune 0, and the way back with them:
+// the classic tracker's three octaves (rows 1 to 3), and the octaves above and below as the
+// trackers that go beyond it have them, twice and half those periods, halves rounded down.
+inline constexpr std::array<std::uint16_t, 60> TrackerPeriods = {
+    1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 906,  //
+    856,  808,  762,  720,  678,  640,  604,  570,  538,  508,  480, 453,  //
+    428,  404,  381,  360,  339,  320,  302,  285,  269,  254,  240, 226,  //
+    214,  202,  190,  180,  170,  160,  151,  143,  135,  127,  120, 113,  //
+    107,  101,  95,   90,   85,   80,   75,   71,   67,   63,   60,  56,
 };
 
 // What each MOD effect number becomes in a KVL cell.
@@ -50,6 +62,6 @@ std::uint8_t NoteOfPeriod(std::uint16_t period);
 // The KVL cell of a MOD cell.
 KvlCell ExpectedKvlCell(const ModCell& mod);
 
-// The MOD cell of a KVL cell: the note's period, the instrument one-based, the code's MOD effect
-// with its parameter, or else a volume as set volume (at most 64).
+// The MOD cell of a KVL cell: the note's period in TrackerPeriods, the instrument one-based, the
+// code's MOD effect with its parameter, or else a volume as set volume (at most 64).
 ModCell ExpectedModCell(const KvlCell& kvl);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/converters.h"
 #include "tests/support/kvl_builder.h"
 #include "tests/support/mod_builder.h"
@@ -80,14 +81,14 @@ std::string ConverterName(const testing::TestParamInfo<Converter>& info) {
 }
 
 ConverterRun RunConverterIn(const Converter& converter, const fs::path& directory,
-                            const std::vector<std::string>& arguments) {
+                            const std::vector<std::string>& arguments, Launch launch) {
     if (converter.Name == Veldran.Name) {
-        const RunOutput run = RunIn(directory, arguments);
+        const RunOutput run = RunIn(directory, arguments, launch);
         return {.Code = static_cast<int>(run.Code),
                 .Complaints = AfterBanner(run.Lines),
                 .Output = run.Console};
     }
-    const Kvl2ModOutput run = RunKvl2ModIn(directory, arguments);
+    const Kvl2ModOutput run = RunKvl2ModIn(directory, arguments, launch);
     return {.Code = static_cast<int>(run.Code), .Complaints = run.Errors, .Output = run.Out};
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two converters as the tests of their targets run them alike: veldran (MOD to KVL, its
 // messages on standard output after the banner) and kvl2mod (KVL to MOD, each complaint one line
 // on standard error). What both do with a target is the same code; each program's run must still
@@ -44,9 +45,10 @@ struct ConverterRun {
     std::string Output;                   // standard output, as it was
 };
 
-// The converter in this process, from inside `directory`.
+// The converter in this process, from inside `directory`, started as `launch` says.
 ConverterRun RunConverterIn(const Converter& converter, const std::filesystem::path& directory,
-                            const std::vector<std::string>& arguments);
+                            const std::vector<std::string>& arguments,
+                            Launch launch = Launch::Command);
 
 // The converter as a shell starts it; `start.Program` is the converter's.
 ConverterRun RunConverterProgram(const Converter& converter, ProgramStart start);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests expect that differs from host to host: the failures they cause, and the texts
 // that messages show for them (the system's own: fixed words on POSIX, the message table's on
 // Windows).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds KVL module files byte by byte, for the tests of the way back: files as veldran writes
 // them and files from elsewhere holding what veldran never writes (odd lengths, samples above
 // slot 31, notes without a period); and reads back what a file's bytes declare. It knows the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One sound KVL module built byte by byte, and every way of damaging it that the KVL reader
 // names, with the reason it gives: the one table that the reader's tests, kvldump's and
 // kvl2mod's run. Built here rather than converted, so that a fault in the writer cannot fail the

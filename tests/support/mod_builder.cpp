@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/mod_builder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds MOD module files byte by byte for the tests' fixtures, and reads them back for the
 // tests of the MOD writer. It knows the layout from its own constants, not from mod/, so that a
 // wrong offset in the project's code cannot hide behind the same wrong offset here.

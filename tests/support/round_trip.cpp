@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/round_trip.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two programs one after the other, as a user runs them, in a directory of their own: a
 // MOD module through veldran, a KVL module through kvl2mod, and the round trip of the first law
 // of the way back, which must give back veldran's KVL module byte for byte.

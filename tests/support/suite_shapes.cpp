@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/suite_shapes.h"
 
 #include <cmath>
@@ -17,7 +18,8 @@ ModBuilder FullestStoreModule(std::size_t channels) {
     ModBuilder full(channels);
     full.SetOrders({static_cast<std::uint8_t>(most - 1), 0});
     for (std::size_t p = 0; p < most; ++p) {
-        full.SetCell(p, p % Rows, p % channels, {.Period = TablePeriods[p % 60], .Instrument = 1});
+        full.SetCell(p, p % Rows, p % channels,
+                     {.Period = TrackerPeriods[p % 60], .Instrument = 1});
     }
     return full;
 }
@@ -214,7 +216,7 @@ ModBuilder TextsAndRestartModule() {
     for (std::size_t p = 0; p < 4; ++p) {
         for (std::size_t row = 0; row < Rows; row += 4) {
             module.SetCell(p, row, p % 4,
-                           {.Period = TablePeriods[12 + (p * 5 + row) % 24],
+                           {.Period = TrackerPeriods[12 + (p * 5 + row) % 24],
                             .Instrument = static_cast<std::uint8_t>(1 + row % 2)});
         }
         module.SetCell(p, 0, 3, {.Effect = 0xF, .Parameter = 3});

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shapes of MOD module that the suites build: every period, every effect with every
 // parameter and every instrument, with 4, 6 and 8 channels; every loop shape; order lists with
 // song lengths from 0 to 255 and entries after the song; trailing empty patterns; the fullest

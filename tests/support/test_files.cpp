@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/test_files.h"
 
 #include <algorithm>
@@ -121,24 +122,26 @@ std::string HostLines(std::string_view text) {
     return host;
 }
 
-RunOutput RunIn(const fs::path& directory, const std::vector<std::string>& arguments) {
+RunOutput RunIn(const fs::path& directory, const std::vector<std::string>& arguments,
+                Launch launch) {
     const fs::path previous = fs::current_path();
     fs::current_path(directory);
     const ConsoleCapture capture;
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    const ConverterExit code = RunVeldran(views, capture.Target());
+    const ConverterExit code = RunVeldran(views, capture.Target(), launch);
     fs::current_path(previous);
 
     const std::string console = capture.Text();
     return RunOutput{.Code = code, .Console = console, .Lines = SplitLines(console)};
 }
 
-Kvl2ModOutput RunKvl2ModIn(const fs::path& directory, const std::vector<std::string>& arguments) {
+Kvl2ModOutput RunKvl2ModIn(const fs::path& directory, const std::vector<std::string>& arguments,
+                           Launch launch) {
     const fs::path previous = fs::current_path();
     fs::current_path(directory);
     const ConsoleCapture out, errors;
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-    const ConverterExit code = RunKvl2Mod(views, out.Target(), errors.Target());
+    const ConverterExit code = RunKvl2Mod(views, out.Target(), errors.Target(), launch);
     fs::current_path(previous);
 
     const std::string text = out.Text();

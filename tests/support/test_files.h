@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files and runs for the tests: a temporary directory, whole-file reads and writes, and runs of
 // the programs with their console output captured. The same on every host; what differs lives in
 // test_host_posix.cpp and test_host_windows.cpp.
@@ -69,8 +70,9 @@ struct RunOutput {
 };
 
 // Runs the converter with `arguments` from inside `directory`, restoring the working
-// directory afterwards.
-RunOutput RunIn(const std::filesystem::path& directory, const std::vector<std::string>& arguments);
+// directory afterwards; started as `launch` says (a drop, as Explorer starts it on Windows).
+RunOutput RunIn(const std::filesystem::path& directory, const std::vector<std::string>& arguments,
+                Launch launch = Launch::Command);
 
 struct Kvl2ModOutput {
     ConverterExit Code;
@@ -82,7 +84,8 @@ struct Kvl2ModOutput {
 // Runs kvl2mod with `arguments` from inside `directory`, restoring the working directory
 // afterwards.
 Kvl2ModOutput RunKvl2ModIn(const std::filesystem::path& directory,
-                           const std::vector<std::string>& arguments);
+                           const std::vector<std::string>& arguments,
+                           Launch launch = Launch::Command);
 
 // The built programs.
 extern const std::string VeldranProgram;
@@ -123,6 +126,17 @@ struct ProgramStart {
     std::string ControllingTerminal{};
     // Windows: no console and no standard handles at all, as a launcher starts a program.
     bool Detached = false;
+    // Windows: the end of the command line as a user types it into cmd.exe, after the quoted
+    // arguments, for the system's own parser to take apart.
+    std::string TypedTail{};
+    // POSIX: "NAME=VALUE" entries added to the program's environment (LD_PRELOAD, a fault of
+    // tests/support/fault_shim.cpp), and seconds after which SIGALRM ends it, for a run that
+    // might wait for ever; 0 for none.
+    std::vector<std::string> Environment{};
+    unsigned TimeLimit = 0;
+    // A file the program has as its standard input; without one, on POSIX the test's own, on
+    // Windows NUL.
+    std::filesystem::path Input{};
 };
 
 // A program ended by a signal gives 128 + the signal's number as its code, as a shell

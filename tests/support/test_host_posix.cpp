@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' support on a POSIX system: scratch files in memory, and programs started with fork
 // and exec as a shell starts them.
 #include <fcntl.h>
@@ -116,7 +117,26 @@ void StartProgram(const ProgramStart& start, StartedProgram& started) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    // The test's own environment, with the start's entries in the place of any of their names.
+    std::vector<std::string> environment = start.Environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        const std::string_view name = text.substr(0, text.find('=') + 1);
+        if (std::none_of(start.Environment.begin(), start.Environment.end(),
+                         [&](const std::string& given) { return given.starts_with(name); })) {
+            environment.emplace_back(text);
+        }
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
 
+    const int input = start.Input.empty() ? -1 : ::open(start.Input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!start.Input.empty() && input < 0) {
+        throw std::runtime_error("cannot open " + start.Input.string());
+    }
     const int output = static_cast<int>(started.Output.Target().Handle);
     const int errors = static_cast<int>(started.Errors.Target().Handle);
     const pid_t child = ::fork();
@@ -136,18 +156,23 @@ void StartProgram(const ProgramStart& start, StartedProgram& started) {
         const rlimit no_core{0, 0};
         DefaultSignals();
         if (::chdir(start.Directory.c_str()) != 0 || ::dup2(errors, STDERR_FILENO) < 0 ||
+            (input >= 0 && ::dup2(input, STDIN_FILENO) < 0) ||
             !DirectOutput(start.Output, output, start.GivenOutput) ||
             !TakeTerminal(start.ControllingTerminal) || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
             ::setrlimit(RLIMIT_AS, &memory) != 0 || ::setrlimit(RLIMIT_CORE, &no_core) != 0 ||
             (start.AsNobody && !BecomeNobody(start.NobodyGroups))) {
             ::_exit(ChildFailed);
         }
+        ::alarm(start.TimeLimit);
         // Last, so that nothing above needs a descriptor more.
         if (::setrlimit(RLIMIT_NOFILE, &files) != 0) {
             ::_exit(ChildFailed);
         }
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(ChildFailed);
+    }
+    if (input >= 0) {
+        ::close(input);
     }
     if (child < 0) {
         throw std::runtime_error("cannot start " + words[0]);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' support on Windows: scratch files deleted when closed, and programs started with
 // CreateProcessW, their arguments quoted as the C runtime's parser takes them apart again.
 #include <stdexcept>
@@ -139,13 +140,19 @@ void StartProgram(const ProgramStart& start, StartedProgram& started) {
         command_line += L' ';
         command_line += Quoted(Wide(argument));
     }
+    if (!start.TypedTail.empty()) {
+        command_line += L' ';
+        command_line += Wide(start.TypedTail);
+    }
 
     SECURITY_ATTRIBUTES inherited{.nLength = sizeof(SECURITY_ATTRIBUTES),
                                   .lpSecurityDescriptor = nullptr,
                                   .bInheritHandle = TRUE};
-    // Nothing to read: a program that read its input would meet its end at once.
-    HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
-                               OPEN_EXISTING, 0, nullptr);
+    // Nothing to read, unless a file is given: a program that read its input would meet its end
+    // at once.
+    const std::wstring input_name = start.Input.empty() ? L"NUL" : start.Input.wstring();
+    HANDLE input = CreateFileW(input_name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               &inherited, OPEN_EXISTING, 0, nullptr);
     HANDLE output = OutputFor(start.Output, started.Output, start.GivenOutput);
     HANDLE errors = Inheritable(HandleOf(started.Errors.File.Handle));
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A song model of its own for a test, with its store, prepared as the run prepares it, and
 // loading it from bytes in memory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/write_faults.h"
 
 #ifndef _WIN32

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What makes a write fail for a test, whoever runs it: a file size limit, and a file system too
 // small for the target; and the files of a directory with their bytes, to show that a failed run
 // left every one as it was. The limit and the small file system are POSIX: on Windows the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when a Windows program imports a DLL that is not part of every Windows: each program is
 # one file, to be run from wherever it was unpacked.
 #   cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DPROGRAM=veldran.exe -P check_imports.cmake

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # A program started from Explorer (a module dropped on it, a double-click) has a console of its
 # own, which closes the moment it ends: alone in its console, the program waits for a key first,
 # so that what it said can be read. Under wine a program started from a terminal is alone in a

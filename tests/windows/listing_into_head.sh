@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # kvldump's listing into a pipe whose reader stops reading and goes, as "| head" does: the
 # program ends quietly, with the status that says the listing was not written whole. Under wine
 # the pipe is the shell's, whose end wine reports as ERROR_PIPE_NOT_CONNECTED; on Windows it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program for the Windows tests: makes a temporary file beside its one argument as the writer
 // does (which watches it), writes into it, says its name and waits, holding it open, until Ctrl+C
 // ends it. The writer itself is done too soon to be interrupted on cue.
@@ -29,4 +30,8 @@ int ProgramEntry(std::span<const std::string_view> arguments) {
     for (;;) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
+}
+
+int ProgramOutOfMemory() {
+    return 4;
 }

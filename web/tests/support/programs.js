@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The programs, run as a user runs them, for what the page must match: each in a folder of its
 // own with the file under the page's name for it, with -v so that the report is printed.
 "use strict";

@@ -1,8 +1,10 @@
-// What every test of the page stands on: where the built page and the programs are, a browser
-// (Debian's chromium, or the one VELDRAN_CHROMIUM names), a static server on 127.0.0.1 that the
-// test stops, and a page whose every request and every error is kept for the test to check.
+// SPDX-License-Identifier: MIT
+// What every test of the page stands on: where the built page and the programs are, the engines
+// to test it in, a static server on 127.0.0.1 that the test stops, and a page opened in one of
+// them with the test's watchers in it (the blobs it makes, the downloads it starts, the errors
+// it raises and what its live regions say).
 //   VELDRAN_PAGE         the served page's folder           (default build-web/page)
-//   VELDRAN_SINGLE_FILE  the one-file page                  (default build-web/veldran.html)
+//   VELDRAN_SINGLE_FILE  the one-file page, with player/ beside it  (default build-web/veldran.html)
 //   VELDRAN_PROGRAMS     the folder of veldran, kvl2mod and kvldump    (default build)
 //   VELDRAN_MODULES      folders of real modules, separated by ":"     (default none)
 //   VELDRAN_SHOTS        where screenshots go               (default build-web/screenshots)
@@ -11,7 +13,8 @@ const fs = require("node:fs");
 const http = require("node:http");
 const path = require("node:path");
 const { pathToFileURL } = require("node:url");
-const { chromium } = require("playwright-core");
+const { describe } = require("node:test");
+const engines = require("./engines");
 
 const root = path.resolve(__dirname, "..", "..", "..");
 const fromRoot = (variable, fallback) => path.resolve(root, process.env[variable] || fallback);
@@ -24,37 +27,6 @@ const where = {
     demo: path.join(root, "examples", "demo.mod"),
 };
 
-function chromiumPath() {
-    if (process.env.VELDRAN_CHROMIUM) {
-        return process.env.VELDRAN_CHROMIUM;
-    }
-    for (const folder of (process.env.PATH || "").split(path.delimiter)) {
-        for (const name of ["chromium", "chromium-browser"]) {
-            const candidate = path.join(folder, name);
-            if (fs.existsSync(candidate)) {
-                return candidate;
-            }
-        }
-    }
-    throw new Error("no chromium on PATH: install it, or name it in VELDRAN_CHROMIUM");
-}
-
-// Headless, with the browser's own traffic (updates, sync, QUIC probes) turned off as far as its
-// flags go: this machine's closed network refuses it anyway.
-function launch() {
-    return chromium.launch({
-        executablePath: chromiumPath(),
-        args: [
-            "--disable-quic",
-            "--disable-background-networking",
-            "--disable-component-update",
-            "--disable-sync",
-            "--no-first-run",
-            "--autoplay-policy=no-user-gesture-required",
-        ],
-    });
-}
-
 const types = {
     ".html": "text/html; charset=utf-8",
     ".js": "text/javascript; charset=utf-8",
@@ -64,16 +36,29 @@ const types = {
 
 // A static server of `folder` on a free port of 127.0.0.1, which is the browser's proxy too: it
 // serves the page's files and refuses everything else, and keeps in `seen` every URL it was asked
-// for (a connection asked for through it as "CONNECT host:port"). close() stops it.
+// for (a connection asked for through it as "CONNECT host:port"). Asked as its proxy, it serves
+// the same files under the name `elsewhere` too (at its url there): a host that is not this
+// computer to the browser, whose page is no secure context. mount(name, folder) serves another
+// folder under /name/ and gives its URL. close() stops it.
+const Elsewhere = "veldran.test";
 async function serve(folder) {
     const seen = [];
     let origin = "";
+    let elsewhere = "";
+    const mounts = new Map();
     const server = http.createServer((request, response) => {
         const url = new URL(request.url, origin);
         seen.push(url.href);
-        const asked = decodeURIComponent(url.pathname);
-        const file = path.join(folder, asked.endsWith("/") ? `${asked}index.html` : asked);
-        if (request.method !== "GET" || url.origin !== origin || !file.startsWith(folder + path.sep)) {
+        let asked = decodeURIComponent(url.pathname);
+        let root = folder;
+        const mounted = mounts.get(asked.split("/")[1]);
+        if (mounted) {
+            root = mounted;
+            asked = asked.slice(asked.indexOf("/", 1));
+        }
+        const file = path.join(root, asked.endsWith("/") ? `${asked}index.html` : asked);
+        const ours = url.origin === origin || url.origin === elsewhere;
+        if (request.method !== "GET" || !ours || !file.startsWith(root + path.sep)) {
             response.writeHead(403).end();
             return;
         }
@@ -93,8 +78,14 @@ async function serve(folder) {
     await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
     server.unref();
     origin = `http://127.0.0.1:${server.address().port}`;
+    elsewhere = `http://${Elsewhere}:${server.address().port}`;
     return {
         url: `${origin}/`,
+        elsewhere: `${elsewhere}/`,
+        mount(name, mountedFolder) {
+            mounts.set(name, path.resolve(mountedFolder));
+            return `${origin}/${name}/`;
+        },
         seen,
         close: () => new Promise((resolve) => server.close(resolve)),
     };
@@ -102,32 +93,88 @@ async function serve(folder) {
 
 // The two ways the page is opened: served, and the one file from disk.
 const ways = {
-    served: { name: "served on 127.0.0.1", canPlay: true },
-    disk: { name: "opened from disk as one file", canPlay: false },
+    served: { name: "served on 127.0.0.1" },
+    disk: { name: "opened from disk as one file" },
 };
 
-// A page opened the given way, ready to convert. Every request of its browser context that goes
-// over the network, the page's own on 127.0.0.1 among them, goes through `server` as its proxy,
-// which so sees them all: those of the page, of its scripts and of the player's AudioWorklet
-// alike (the browser's own traffic is not the page's, and goes elsewhere). `requests` holds
-// every URL the page asked for as the browser reports them, file: URLs among them, and `errors`
-// every error it raised or logged, so that a test can check both.
+// What the tests watch inside the page, put there once it has loaded: every blob the page makes
+// a URL of (a download's bytes are read from it, since the page's policy forbids fetching it),
+// every download it starts (kept, and not given to the browser), every error, and each text
+// that a live region comes to say.
+function watch() {
+    if (window.veldranWatch) {
+        return;
+    }
+    const watched = (window.veldranWatch = { blobs: new Map(), downloads: [], errors: [], said: [] });
+    const makeUrl = URL.createObjectURL.bind(URL);
+    URL.createObjectURL = (object) => {
+        const url = makeUrl(object);
+        watched.blobs.set(url, object);
+        return url;
+    };
+    document.addEventListener(
+        "click",
+        (event) => {
+            const link = event.target.closest && event.target.closest("a[download]");
+            if (link) {
+                watched.downloads.push({ url: link.href, name: link.download });
+                event.preventDefault();
+            }
+        },
+        true
+    );
+    addEventListener("error", (event) => watched.errors.push(String(event.message)));
+    addEventListener("unhandledrejection", (event) => watched.errors.push(String(event.reason?.message || event.reason)));
+    // Every change inside a live region is something a screen reader may say, the same words
+    // again included: each is kept, once for each batch of changes.
+    const live = "[aria-live], [role=status], [role=alert]";
+    new MutationObserver((records) => {
+        const changed = new Set();
+        for (const record of records) {
+            const node = record.target.nodeType === Node.ELEMENT_NODE ? record.target : record.target.parentElement;
+            const region = node?.closest(live);
+            if (region) {
+                changed.add(region);
+            }
+        }
+        for (const region of changed) {
+            const text = region.textContent.trim();
+            if (text) {
+                watched.said.push({ region: region.id || region.className, text });
+            }
+        }
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+}
+
+// Until fn(arg) is true in the page, asked every 50 ms; its last value.
+async function waitFor(tab, fn, arg, timeout = 20000, what = "the page") {
+    const until = Date.now() + timeout;
+    for (;;) {
+        const value = await tab.evaluate(fn, arg);
+        if (value) {
+            return value;
+        }
+        if (Date.now() > until) {
+            throw new Error(`${what}: waited ${timeout} ms for ${fn}`);
+        }
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+}
+
+// A page opened the given way in `browser`, ready to convert, with the watchers in it; with
+// `mayFail`, a page whose converter did not start is given as it is.
 async function openPage(browser, way, server, options = {}) {
-    const context = await browser.newContext({
-        acceptDownloads: true,
-        proxy: { server: server.url, bypass: "<-loopback>" },
-        ...options,
-    });
-    const page = await context.newPage();
-    const requests = [];
-    const errors = [];
-    context.on("request", (request) => requests.push(request.url()));
-    page.on("pageerror", (error) => errors.push(error.message));
-    page.on("console", (message) => message.type() === "error" && errors.push(message.text()));
-    const url = way === ways.served ? server.url : pathToFileURL(where.singleFile).href;
-    await page.goto(url);
-    await page.waitForSelector("html[data-ready=true]", { timeout: 20000 });
-    return { page, context, requests, errors, origin: url };
+    const url = way === ways.served ? server.url : options.file ? pathToFileURL(options.file).href : pathToFileURL(where.singleFile).href;
+    const tab = await browser.open(options.url || url, options);
+    const state = await waitFor(tab, () => document.documentElement.dataset.ready, null, 20000, "the converter's start");
+    if (state !== "true" && !options.mayFail) {
+        throw new Error(`the page did not start: ${await tab.evaluate(() => document.getElementById("loading").textContent)}`);
+    }
+    await tab.evaluate(watch);
+    tab.waitFor = (fn, arg, timeout, what) => waitFor(tab, fn, arg, timeout, what);
+    // Every error the page raised, by the engine's own report and by the watcher's.
+    tab.allErrors = async () => [...tab.errors, ...(await tab.evaluate(() => window.veldranWatch.errors))];
+    return tab;
 }
 
 // The real modules of the folders in VELDRAN_MODULES: files named *.mod or mod.*, in any case.
@@ -149,19 +196,36 @@ function realModules() {
     return found.sort();
 }
 
-// The server of the page and a browser that goes through it, for one file of tests; stop() ends
-// both.
-async function start() {
-    const server = await serve(where.page);
-    const browser = await launch();
-    return {
-        server,
-        browser,
-        stop: async () => {
-            await browser.close();
-            await server.close();
-        },
-    };
+// The tests of `body` once for each engine of this run, each engine with a server of the page and
+// a browser that goes through it: `body(run)`, where run.browser(options) gives the browser for a
+// colour scheme (launched once, on first use), run.server the server, and run.engine the engine.
+// An engine that cannot run here is skipped with its reason.
+function eachEngine(title, body) {
+    for (const engine of engines.chosen()) {
+        const missing = engine.missing();
+        describe(`${title}, in ${engine.name}`, { skip: missing ? `${engine.name}: ${missing}` : false }, () => {
+            const run = { engine, server: null, browsers: new Map() };
+            run.browser = async ({ scheme = "light" } = {}) => {
+                if (!run.browsers.has(scheme)) {
+                    run.server ||= await serve(where.page);
+                    run.browsers.set(scheme, engine.launch({ scheme, proxy: run.server.url }));
+                }
+                return run.browsers.get(scheme);
+            };
+            run.start = async () => {
+                run.server ||= await serve(where.page);
+                return run.server;
+            };
+            const { after } = require("node:test");
+            after(async () => {
+                for (const browser of run.browsers.values()) {
+                    await (await browser).close();
+                }
+                await run.server?.close();
+            });
+            body(run);
+        });
+    }
 }
 
-module.exports = { where, start, ways, openPage, realModules };
+module.exports = { where, ways, serve, openPage, waitFor, realModules, eachEngine, cannotPlay: engines.cannotPlay };
