@@ -5,7 +5,8 @@
 //   time_threads [--threads N] [--seconds S] MOD...
 //
 // Every thread converts the whole set in turn, each module both ways (veldran_mod_to_kvl on the
-// MOD bytes, veldran_kvl_to_mod on its KVL result), for S seconds (default 1), after a pass that
+// MOD bytes, veldran_kvl_to_mod on its KVL result, with the default options, as an engine calls
+// them), for S seconds (default 1), after a pass that
 // is not counted. A figure is the passes over the set that all the threads together made per
 // second. Beside it, the same for a pass that only copies what the conversions make (a memcpy of
 // each result's bytes into fresh memory): how far the machine itself lets such work grow with
@@ -69,12 +70,12 @@ bool ConvertAll(const std::vector<Module>& modules) {
     bool converted = true;
     for (const Module& module : modules) {
         veldran_result* result = nullptr;
-        converted &=
-            veldran_mod_to_kvl(module.Mod.data(), module.Mod.size(), &result) == VELDRAN_OK;
+        converted &= veldran_mod_to_kvl(module.Mod.data(), module.Mod.size(), nullptr, &result) ==
+                     VELDRAN_OK;
         veldran_result_free(result);
         result = nullptr;
-        converted &=
-            veldran_kvl_to_mod(module.Kvl.data(), module.Kvl.size(), &result) == VELDRAN_OK;
+        converted &= veldran_kvl_to_mod(module.Kvl.data(), module.Kvl.size(), nullptr, &result) ==
+                     VELDRAN_OK;
         veldran_result_free(result);
     }
     return converted;
@@ -185,7 +186,7 @@ int main(int argc, char** argv) {
     for (const std::string& path : paths) {
         std::optional<Bytes> mod = ReadWhole(path);
         veldran_result* result = nullptr;
-        if (!mod || veldran_mod_to_kvl(mod->data(), mod->size(), &result) != VELDRAN_OK) {
+        if (!mod || veldran_mod_to_kvl(mod->data(), mod->size(), nullptr, &result) != VELDRAN_OK) {
             std::fprintf(stderr, "time_threads: %s does not convert\n", path.c_str());
             veldran_result_free(result);
             return 1;
