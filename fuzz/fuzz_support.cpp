@@ -43,6 +43,9 @@ SourceFile MemoryFile::Hold(Span bytes) const {
     Require(bytes.empty() || ::pwrite(Descriptor, bytes.data(), bytes.size(), 0) ==
                                  static_cast<ssize_t>(bytes.size()),
             "cannot fill a memory file");
+    // A program given the file's descriptor by name (/proc/self/fd/N) reads it as a stream, from
+    // where it stands, and the last run left it at its end.
+    Require(::lseek(Descriptor, 0, SEEK_SET) == 0, "cannot rewind a memory file");
     SourceFile source;
     source.Status = SourceStatus::Opened;
     source.File = OpenFile(::dup(Descriptor));
